@@ -1,0 +1,85 @@
+#include "app/demo_app.h"
+
+int ActiveSceneIndex = NO_ACTIVE_SCENE;
+float ScheduleTicks = 0.0f;
+
+namespace {
+
+struct ScheduleEntry {
+  float tick;
+  int rosterIndex;
+};
+
+constexpr ScheduleEntry kSchedule[] = {
+    {160.0f, 3}, {700.0f, 6}, {850.0f, 9}, {1100.0f, 4}, {1350.0f, 2}, {1400.0f, 7}, {1600.0f, 8}, {1900.0f, 5},
+};
+
+HRESULT AcceptEveryDevice(DDCAPS*, D3DDEVICEDESC7*) { return 0; }
+
+bool IsScene(int rosterIndex) { return rosterIndex >= 0 && rosterIndex < SCENE_COUNT; }
+
+}  // namespace
+
+DemoApp::DemoApp()
+    : roster{&opening, &ring, &particles, &tunnel, &morph, &henge, &asteroid, &devilRing, &ship, &logo} {
+  title = "Velmora";
+  useDepthBuffer = true;
+  deviceFilter = AcceptEveryDevice;
+}
+
+HRESULT DemoApp::Start() {
+  opening.Activate(device);
+  ActiveSceneIndex = 0;
+  SetTimer(window, SCHEDULE_TIMER_ID, SCHEDULE_TIMER_INTERVAL_MS, nullptr);
+  return 0;
+}
+
+HRESULT DemoApp::SetupDeviceResources() {
+  device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+  device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
+  device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, FALSE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+  device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+  return 0;
+}
+
+LRESULT DemoApp::HandleMessage(HWND messageWindow, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && LOWORD(wParam) == SCHEDULE_TIMER_ID) {
+    ScheduleTicks = ScheduleTicks + 1.0f;
+    for (const ScheduleEntry& entry : kSchedule) {
+      if (ScheduleTicks == entry.tick) {
+        roster[entry.rosterIndex]->Activate(device);
+        ActiveSceneIndex = entry.rosterIndex;
+      }
+    }
+  }
+  return AppFramework::HandleMessage(messageWindow, message, wParam, lParam);
+}
+
+HRESULT DemoApp::DrawScene() {
+  if (IsScene(ActiveSceneIndex)) roster[ActiveSceneIndex]->Render();
+  return 0;
+}
+
+HRESULT DemoApp::AdvanceScene(float time) {
+  if (IsScene(ActiveSceneIndex)) roster[ActiveSceneIndex]->Update(time);
+  return 0;
+}
+
+HRESULT DemoApp::AfterSurfacesRestored() { return 0; }
+
+HRESULT DemoApp::LoadAllSplines() {
+  for (Scene* scene : roster) scene->LoadSplines();
+  return 0;
+}
+
+HRESULT DemoApp::LoadAllMeshes() {
+  for (Scene* scene : roster) scene->LoadMeshes();
+  return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The demo: ten scenes on a fixed schedule counted in ticks of a 100 ms window timer.
+
+#include <array>
+
+#include "app/app_framework.h"
+#include "scenes/asteroid_scene.h"
+#include "scenes/devil_ring_scene.h"
+#include "scenes/henge_scene.h"
+#include "scenes/logo_scene.h"
+#include "scenes/morph_scene.h"
+#include "scenes/opening_scene.h"
+#include "scenes/particle_scene.h"
+#include "scenes/ring_scene.h"
+#include "scenes/ship_scene.h"
+#include "scenes/tunnel_scene.h"
+
+constexpr int SCENE_COUNT = 10;
+constexpr int NO_ACTIVE_SCENE = 100;
+constexpr UINT_PTR SCHEDULE_TIMER_ID = 1;
+constexpr UINT SCHEDULE_TIMER_INTERVAL_MS = 100;
+
+// Roster index of the scene that receives Update and Render; NO_ACTIVE_SCENE while loading.
+extern int ActiveSceneIndex;
+// Schedule timer messages received since the demo started.
+extern float ScheduleTicks;
+
+class DemoApp : public AppFramework {
+ public:
+  DemoApp();
+  ~DemoApp() override = default;
+
+  HRESULT Start() override;
+  HRESULT SetupDeviceResources() override;
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  HRESULT DrawScene() override;
+  HRESULT AdvanceScene(float time) override;
+  HRESULT AfterSurfacesRestored() override;
+  HRESULT LoadAllSplines() override;
+  HRESULT LoadAllMeshes() override;
+
+  Scene& SceneAt(int rosterIndex) { return *roster[rosterIndex]; }
+
+ private:
+  // Constructed in roster order (0 to 9), destroyed in reverse.
+  OpeningScene opening;
+  RingScene ring;
+  ParticleScene particles;
+  TunnelScene tunnel;
+  MorphScene morph;
+  HengeScene henge;
+  AsteroidScene asteroid;
+  DevilRingScene devilRing;
+  ShipScene ship;
+  LogoScene logo;
+  std::array<Scene*, SCENE_COUNT> roster;
+};

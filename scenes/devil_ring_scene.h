@@ -1,0 +1,5 @@
+#pragma once
+
+#include "scenes/unfinished_scene.h"
+
+class DevilRingScene : public UnfinishedScene {};

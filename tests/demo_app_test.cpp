@@ -1,0 +1,111 @@
+#include "app/demo_app.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "support/recording_device.h"
+
+namespace {
+
+class DemoAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ActiveSceneIndex = NO_ACTIVE_SCENE;
+    ScheduleTicks = 0.0f;
+    demo.device = &device;
+  }
+
+  LRESULT Tick(WPARAM timerId = SCHEDULE_TIMER_ID) { return demo.HandleMessage(demo.window, WM_TIMER, timerId, 0); }
+
+  RecordingDevice device;
+  DemoApp demo;
+};
+
+TEST_F(DemoAppTest, BecomesTheCurrentApplication) { EXPECT_EQ(CurrentApp, &demo); }
+
+TEST_F(DemoAppTest, SetsTheCommonDeviceStatesInOrder) {
+  EXPECT_EQ(demo.SetupDeviceResources(), 0);
+  const std::vector<RecordedCall> expected = {
+      {"SetRenderState", D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF},
+      {"SetRenderState", D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
+      {"SetRenderState", D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE},
+      {"SetRenderState", D3DRENDERSTATE_DITHERENABLE, TRUE},
+      {"SetRenderState", D3DRENDERSTATE_SPECULARENABLE, FALSE},
+      {"SetTextureStageState", D3DTSS_COLORARG1, D3DTA_TEXTURE},
+      {"SetTextureStageState", D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+      {"SetTextureStageState", D3DTSS_COLOROP, D3DTOP_MODULATE},
+      {"SetTextureStageState", D3DTSS_MINFILTER, D3DTFN_LINEAR},
+      {"SetTextureStageState", D3DTSS_MAGFILTER, D3DTFG_LINEAR},
+      {"SetRenderState", D3DRENDERSTATE_LIGHTING, FALSE},
+  };
+  EXPECT_EQ(device.calls, expected);
+}
+
+TEST_F(DemoAppTest, NothingIsDrawnWhileLoading) {
+  EXPECT_EQ(demo.AdvanceScene(1.0f), 0);
+  EXPECT_EQ(demo.DrawScene(), 0);
+  EXPECT_TRUE(device.calls.empty());
+
+  demo.Start();
+  EXPECT_EQ(ActiveSceneIndex, 0);
+  demo.DrawScene();
+  EXPECT_FALSE(device.calls.empty());
+}
+
+TEST_F(DemoAppTest, SwitchesScenesAtTheScheduledTicksOnly) {
+  demo.Start();
+  EXPECT_EQ(ScheduleTicks, 0.0f);
+
+  // Every activation writes the index; a sentinel shows each write, repeated ones included.
+  constexpr int kUntouched = -1;
+  std::vector<std::pair<int, int>> activations;
+  for (int tick = 1; tick <= 2500; ++tick) {
+    ActiveSceneIndex = kUntouched;
+    Tick();
+    if (ActiveSceneIndex != kUntouched) activations.emplace_back(tick, ActiveSceneIndex);
+  }
+  const std::vector<std::pair<int, int>> expected = {{160, 3},  {700, 6},  {850, 9},  {1100, 4},
+                                                     {1350, 2}, {1400, 7}, {1600, 8}, {1900, 5}};
+  EXPECT_EQ(activations, expected);
+  EXPECT_EQ(ScheduleTicks, 2500.0f);
+}
+
+TEST_F(DemoAppTest, TheSceneStaysUntilItsTickExactly) {
+  demo.Start();
+  for (int tick = 1; tick <= 159; ++tick) Tick();
+  EXPECT_EQ(ActiveSceneIndex, 0);
+  Tick();
+  EXPECT_EQ(ActiveSceneIndex, 3);
+}
+
+TEST_F(DemoAppTest, OnlyTheScheduleTimerCounts) {
+  demo.Start();
+  Tick(2);
+  Tick(0);
+  EXPECT_EQ(ScheduleTicks, 0.0f);
+  Tick(0x10001);  // the timer id is the low 16 bits
+  EXPECT_EQ(ScheduleTicks, 1.0f);
+  demo.HandleMessage(demo.window, WM_PAINT, SCHEDULE_TIMER_ID, 0);
+  EXPECT_EQ(ScheduleTicks, 1.0f);
+}
+
+TEST_F(DemoAppTest, AnIndexOutsideTheRosterDrawsNothing) {
+  for (const int index : {NO_ACTIVE_SCENE, SCENE_COUNT, -1}) {
+    ActiveSceneIndex = index;
+    device.calls.clear();
+    EXPECT_EQ(demo.AdvanceScene(2.0f), 0);
+    EXPECT_EQ(demo.DrawScene(), 0);
+    EXPECT_TRUE(device.calls.empty()) << index;
+  }
+}
+
+TEST(WindowProcedure, GoesToTheDefaultWithoutAnApplication) {
+  AppFramework* previous = CurrentApp;
+  CurrentApp = nullptr;
+  EXPECT_EQ(AppWindowProcedure(nullptr, WM_PAINT, 0, 0), DefWindowProcA(nullptr, WM_PAINT, 0, 0));
+  CurrentApp = previous;
+}
+
+}  // namespace
