@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "assets/resource_staging.h"
+#include "platform/win32/files.h"
+
 namespace {
 
 constexpr int kExtensionKeys = 5;
@@ -138,4 +141,29 @@ void EvaluateSpline(const CameraSpline& spline, float t, Vec3& out) {
                              (b * b * b - b) * Coordinate(keys[hi].secondDerivative, axis)) *
                                 curvature;
   }
+}
+
+HRESULT LoadSplineTriple(const char* positionName, const char* targetName, const char* upName,
+                         CameraSpline& positionSpline, CameraSpline& targetSpline, CameraSpline& upSpline) {
+  char folder[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+
+  struct Track {
+    const char* name;
+    const char* prefix;
+    CameraSpline& spline;
+  };
+  const Track tracks[] = {
+      {positionName, "pos", positionSpline},
+      {targetName, "tar", targetSpline},
+      {upName, "upv", upSpline},
+  };
+  for (const Track& track : tracks) {
+    char path[MAX_PATH];
+    StageResource(track.name, track.prefix, folder, path, "Error: Can't get the Pos01 resource\n",
+                  "Error: Can't write pos01.dat\n");
+    ReadSplineFile(track.spline, path);
+    DeleteFileA(path);
+  }
+  return S_OK;
 }

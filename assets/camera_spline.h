@@ -29,3 +29,8 @@ void SolveSplineDerivatives(CameraSpline& spline);
 // The point of the track at time t; times past the duration wrap, negative times extrapolate.
 // An empty track gives (0, 0, 0).
 void EvaluateSpline(const CameraSpline& spline, float t, Vec3& out);
+
+// Reads the three embedded tracks of a camera path (eye, target, up) into their splines. A
+// missing track ends the process with a message.
+HRESULT LoadSplineTriple(const char* positionName, const char* targetName, const char* upName,
+                         CameraSpline& positionSpline, CameraSpline& targetSpline, CameraSpline& upSpline);
