@@ -1,7 +1,14 @@
 #include "app/demo_app.h"
 
+#include "assets/texture_registry.h"
+
 int ActiveSceneIndex = NO_ACTIVE_SCENE;
 float ScheduleTicks = 0.0f;
+
+const char* const TextureList[TEXTURE_COUNT] = {
+    "Image12.bmp", "Metal1.bmp", "Devil.bmp",   "Devil1.bmp", "Wall2.bmp", "Decke.bmp",
+    "Boden2.bmp",  "Hengbod.bmp", "Envi.bmp", "Droid.bmp",  "Glass.bmp", "Surface.bmp",
+};
 
 namespace {
 
@@ -74,6 +81,11 @@ HRESULT DemoApp::AdvanceScene(float time) {
 
 HRESULT DemoApp::AfterSurfacesRestored() { return 0; }
 
+HRESULT DemoApp::LoadAllTextures() {
+  for (const char* name : TextureList) RegisterTexture(name, 0, 0);
+  return 0;
+}
+
 HRESULT DemoApp::LoadAllSplines() {
   for (Scene* scene : roster) scene->LoadSplines();
   return 0;
@@ -83,3 +95,10 @@ HRESULT DemoApp::LoadAllMeshes() {
   for (Scene* scene : roster) scene->LoadMeshes();
   return 0;
 }
+
+HRESULT DemoApp::ReleaseDeviceResources() {
+  ReleaseTextureSurfaces();
+  return 0;
+}
+
+HRESULT DemoApp::Shutdown() { return 0; }

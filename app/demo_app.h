@@ -16,6 +16,9 @@
 #include "scenes/tunnel_scene.h"
 
 constexpr int SCENE_COUNT = 10;
+constexpr int TEXTURE_COUNT = 12;
+// Registered at start-up in this order.
+extern const char* const TextureList[TEXTURE_COUNT];
 constexpr int NO_ACTIVE_SCENE = 100;
 constexpr UINT_PTR SCHEDULE_TIMER_ID = 1;
 constexpr UINT SCHEDULE_TIMER_INTERVAL_MS = 100;
@@ -36,8 +39,11 @@ class DemoApp : public AppFramework {
   HRESULT DrawScene() override;
   HRESULT AdvanceScene(float time) override;
   HRESULT AfterSurfacesRestored() override;
+  HRESULT LoadAllTextures() override;
   HRESULT LoadAllSplines() override;
   HRESULT LoadAllMeshes() override;
+  HRESULT ReleaseDeviceResources() override;
+  HRESULT Shutdown() override;
 
   Scene& SceneAt(int rosterIndex) { return *roster[rosterIndex]; }
 

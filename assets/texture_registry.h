@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/d3d/d3d_device.h"
+#include "platform/win32/gdi.h"
 
 constexpr DWORD TEXTURE_TRANSPARENT_WHITE = 1;
 constexpr DWORD TEXTURE_TRANSPARENT_BLACK = 2;
@@ -22,6 +23,7 @@ struct TextureEntry {
   DWORD bitsPerPixel = 0;
   DWORD flags = 0;
   IDirectDrawSurface7* surface = nullptr;  // owned reference
+  HBITMAP bitmap = nullptr;                 // owned: from a resource or a .bmp file
   std::unique_ptr<std::uint32_t[]> pixels;  // from a .tga file: red in the top byte, alpha in the low
 };
 
@@ -33,3 +35,7 @@ HRESULT CreateTextureSurfaces(IDirect3DDevice7* device);
 HRESULT ReleaseTextureSurfaces();
 HRESULT RemoveTexture(const char* name);
 TextureEntry* FindTexture(const char* name);
+
+// The folder of the SDK's sample media named by the registry, with a trailing '/', or "".
+const char* GetMediaFolder();
+HRESULT ReadTgaFile(TextureEntry& entry, const char* path);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "assets/texture_registry.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -98,6 +100,15 @@ TEST_F(DemoAppTest, AnIndexOutsideTheRosterDrawsNothing) {
     EXPECT_EQ(demo.AdvanceScene(2.0f), 0);
     EXPECT_EQ(demo.DrawScene(), 0);
     EXPECT_TRUE(device.calls.empty()) << index;
+  }
+}
+
+TEST_F(DemoAppTest, LoadsEveryTextureItCanFind) {
+  // Of the twelve, only "Devil.bmp" is among the test program's resources.
+  EXPECT_EQ(demo.LoadAllTextures(), 0);
+  for (const char* name : TextureList) {
+    EXPECT_EQ(FindTexture(name) != nullptr, std::string(name) == "Devil.bmp") << name;
+    RemoveTexture(name);
   }
 }
 

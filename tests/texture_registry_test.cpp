@@ -1,0 +1,178 @@
+#include "assets/texture_registry.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/temporary_folder.h"
+
+namespace {
+
+// Runs a test inside a private working directory with its own registry file.
+class TextureRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousDirectory = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    setenv("XDG_CONFIG_HOME", (folder.path + "/config").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const std::string& name : registered) RemoveTexture(name.c_str());
+    std::filesystem::current_path(previousDirectory);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  HRESULT Register(const std::string& name) {
+    registered.push_back(name);
+    return RegisterTexture(name.c_str(), 0, 0);
+  }
+
+  static void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    if (const auto parent = std::filesystem::path(path).parent_path(); !parent.empty())
+      std::filesystem::create_directories(parent);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+
+  static std::vector<std::uint8_t> ReadTestData(const std::string& name) {
+    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/resources/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  TemporaryFolder folder;
+  std::filesystem::path previousDirectory;
+  std::vector<std::string> registered;
+};
+
+TEST_F(TextureRegistryTest, BitmapResourcesRegisterOnceWhateverTheCase) {
+  ASSERT_EQ(Register("Devil.bmp"), S_OK);
+  TextureEntry* entry = FindTexture("DEVIL.BMP");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(entry->name, "Devil.bmp");
+  EXPECT_EQ(entry->width, 3u);
+  EXPECT_EQ(entry->height, 2u);
+  EXPECT_EQ(entry->bitsPerPixel, 24u);
+  EXPECT_NE(entry->bitmap, nullptr);
+
+  EXPECT_EQ(RegisterTexture("devil.bmp", 3, TEXTURE_PREFER_16BIT), S_OK);
+  EXPECT_EQ(FindTexture("devil.bmp"), entry);
+  EXPECT_EQ(entry->stage, 0u);  // the second registration changed nothing
+  EXPECT_EQ(entry->flags, 0u);
+  EXPECT_EQ(GetTextureSurface("Devil.bmp"), nullptr);  // no surface before a device makes one
+}
+
+TEST_F(TextureRegistryTest, NamesWithoutAnImageAreNotRegistered) {
+  WriteFile("tex1.ppm", {'P', '6', '\n'});
+  WriteFile("noext", {1, 2, 3});
+  WriteFile("broken.bmp", ReadTestData("tiny24.bmp"));
+  std::filesystem::resize_file("broken.bmp", 60);
+
+  EXPECT_EQ(RegisterTexture(nullptr, 0, 0), E_INVALIDARG);
+  for (const char* name : {"IMAGE14.BMP", "tex1.ppm", "noext", "broken.bmp", "SANDSHOR.JPG"}) {
+    EXPECT_EQ(Register(name), E_FAIL) << name;
+    EXPECT_EQ(FindTexture(name), nullptr) << name;
+    EXPECT_EQ(GetTextureSurface(name), nullptr) << name;
+  }
+}
+
+TEST_F(TextureRegistryTest, FilesComeFromTheWorkingDirectoryThenTheMediaFolder) {
+  EXPECT_STREQ(GetMediaFolder(), "");
+  WriteFile(folder.path + "/config/velmora/registry",
+            std::vector<std::uint8_t>{});  // make the folder
+  std::ofstream(folder.path + "/config/velmora/registry")
+      << "# media\r\nhkey_local_machine\\SOFTWARE\\Microsoft\\DirectX\\DXSDK Samples Path=" << folder.path
+      << "/sdk\r\n";
+  EXPECT_EQ(std::string(GetMediaFolder()), folder.path + "/sdk/D3DIM/Media/");
+
+  WriteFile("local.bmp", ReadTestData("tiny8.bmp"));
+  WriteFile(folder.path + "/sdk/D3DIM/Media/faraway.bmp", ReadTestData("tiny32.bmp"));
+  ASSERT_EQ(Register("local.bmp"), S_OK);
+  ASSERT_EQ(Register("faraway.bmp"), S_OK);
+  EXPECT_EQ(FindTexture("local.bmp")->bitsPerPixel, 8u);
+  EXPECT_EQ(FindTexture("faraway.bmp")->bitsPerPixel, 32u);
+  EXPECT_EQ(FindTexture("faraway.bmp")->width, 2u);
+}
+
+TEST_F(TextureRegistryTest, RemovedTexturesAreGone) {
+  ASSERT_EQ(Register("Devil.bmp"), S_OK);
+  WriteFile("other.bmp", ReadTestData("tiny24.bmp"));
+  ASSERT_EQ(Register("other.bmp"), S_OK);
+  EXPECT_EQ(RemoveTexture("DEVIL.bmp"), S_OK);
+  EXPECT_EQ(FindTexture("Devil.bmp"), nullptr);
+  EXPECT_NE(FindTexture("other.bmp"), nullptr);
+  EXPECT_EQ(RemoveTexture("never-registered"), S_OK);
+}
+
+// A TGA file: header, then the stored bytes as given.
+std::vector<std::uint8_t> Tga(int type, int width, int height, int depth, int descriptor,
+                              const std::vector<std::uint8_t>& body, int colourMap = 0) {
+  std::vector<std::uint8_t> file = {3, static_cast<std::uint8_t>(colourMap), static_cast<std::uint8_t>(type),
+                                    0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    static_cast<std::uint8_t>(width), 0, static_cast<std::uint8_t>(height), 0,
+                                    static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(descriptor),
+                                    'i', 'd', '!'};
+  const size_t headerSize = file.size();
+  file.resize(headerSize + body.size());
+  std::copy(body.begin(), body.end(), file.begin() + static_cast<std::ptrdiff_t>(headerSize));
+  return file;
+}
+
+TEST_F(TextureRegistryTest, TgaRowsAndPackets) {
+  constexpr std::uint32_t kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kBlue = 0x0000FFFF, kGrey = 0x808080FF;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::vector<std::uint32_t> pixels;  // top row first
+  };
+  const std::vector<std::uint8_t> rows = {0, 0, 255, 0, 255, 0,  /* red green */ 255, 0, 0, 128, 128, 128};
+  const Case cases[] = {
+      {"bottom-up.tga", Tga(2, 2, 2, 24, 0x00, rows), {kBlue, kGrey, kRed, kGreen}},
+      {"top-down.tga", Tga(2, 2, 2, 24, 0x20, rows), {kRed, kGreen, kBlue, kGrey}},
+      {"alpha.tga", Tga(2, 1, 1, 32, 0x20, {1, 2, 3, 4}), {0x03020104}},
+      // A run of three red, then a raw packet of one green: rows of three, so the run fills
+      // the first row and the raw pixel starts the second.
+      {"runs.tga",
+       Tga(10, 3, 2, 24, 0x20, {0x82, 0, 0, 255, 0x00, 0, 255, 0, 0x81, 128, 128, 128}),
+       {kRed, kRed, kRed, kGreen, kGrey, kGrey}},
+      // A run longer than the row: the pixels past its end are dropped, not carried over.
+      {"overlong-run.tga", Tga(10, 2, 2, 24, 0x00, {0x84, 255, 0, 0, 0x81, 0, 255, 0}),
+       {kGreen, kGreen, kBlue, kBlue}},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.name, c.file);
+    ASSERT_EQ(Register(c.name), S_OK) << c.name;
+    const TextureEntry* entry = FindTexture(c.name);
+    ASSERT_NE(entry->pixels, nullptr);
+    EXPECT_EQ(entry->bitmap, nullptr);
+    for (size_t i = 0; i < c.pixels.size(); ++i)
+      EXPECT_EQ(entry->pixels[i], c.pixels[i]) << c.name << " pixel " << i;
+  }
+  EXPECT_EQ(FindTexture("runs.tga")->width, 3u);
+  EXPECT_EQ(FindTexture("alpha.tga")->bitsPerPixel, 32u);
+}
+
+TEST_F(TextureRegistryTest, TgaFilesThatCannotBeReadAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+  };
+  const Case cases[] = {
+      {"truncated.tga", Tga(2, 2, 2, 24, 0, {0, 0, 255, 0, 255})},
+      {"truncated-runs.tga", Tga(10, 4, 1, 24, 0, {0x01, 1, 2, 3})},
+      {"short-header.tga", {0, 0, 2, 0, 0}},
+      {"colour-mapped.tga", Tga(2, 1, 1, 24, 0, {1, 2, 3}, 1)},
+      {"grey.tga", Tga(3, 1, 1, 8, 0, {1})},
+      {"sixteen-bit.tga", Tga(2, 1, 1, 16, 0, {1, 2})},
+      {"huge.tga", Tga(2, 255, 255, 32, 0, {1, 2, 3, 4})},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.name, c.file);
+    EXPECT_EQ(Register(c.name), E_FAIL) << c.name;
+  }
+}
+
+}  // namespace
