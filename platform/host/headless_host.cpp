@@ -1,0 +1,20 @@
+#include "platform/host/headless_host.h"
+
+#include <cstdio>
+
+#include "platform/win32/window_system.h"
+
+void HeadlessHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
+  // Nothing else can happen here, so a wait for ever would never end.
+  if (deadlineMicroseconds != UINT64_MAX && deadlineMicroseconds > clock) clock = deadlineMicroseconds;
+}
+
+void HeadlessHost::PresentFrame(const PixelTarget& frame, int, int) {
+  ++framesPresented;
+  if (onFrame) onFrame(frame);
+}
+
+int HeadlessHost::ShowMessageBox(const char* text, const char* caption, UINT) {
+  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  return IDOK;
+}

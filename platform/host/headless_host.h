@@ -1,0 +1,34 @@
+#pragma once
+// A host without display or audio. Its clock moves only when the program would wait on a
+// real machine: sleeping, waiting for messages, or polling an empty queue. So frame pacing
+// and timers behave as on a fast machine, and two runs with the same input are identical.
+
+#include <functional>
+#include <vector>
+
+#include "platform/host/host.h"
+
+class HeadlessHost : public Host {
+ public:
+  // How far the clock moves on each poll of an empty message queue.
+  static constexpr std::uint64_t kIdleStepMicroseconds = 100;
+
+  std::uint64_t Microseconds() override { return clock; }
+  void Sleep(std::uint32_t milliseconds) override { clock += std::uint64_t{milliseconds} * 1000; }
+  void Idle() override { clock += kIdleStepMicroseconds; }
+  void WaitUntil(std::uint64_t deadlineMicroseconds) override;
+  void PumpEvents() override {}
+
+  void WindowShown(HWND, const char*, int, int, bool) override {}
+  void WindowDestroyed(HWND) override {}
+  void SetFullScreen(bool, int, int) override {}
+  void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
+  int ShowMessageBox(const char* text, const char* caption, UINT style) override;
+
+  // Called with every presented frame (for shots and captures).
+  std::function<void(const PixelTarget& frame)> onFrame;
+  int framesPresented = 0;
+
+ private:
+  std::uint64_t clock = 0;
+};

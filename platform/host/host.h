@@ -1,0 +1,38 @@
+#pragma once
+// The machine the platform layer runs on: its clock, its events, its screen and its dialogs.
+// The SDL2 host shows a real window; the headless host runs on a virtual clock and keeps the
+// frames it is shown, so that a run is deterministic and can be written to files.
+
+#include <cstdint>
+
+#include "platform/win32/pixel_target.h"
+#include "platform/win32/win32_types.h"
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Microseconds since the host started.
+  virtual std::uint64_t Microseconds() = 0;
+  virtual void Sleep(std::uint32_t milliseconds) = 0;
+  // The program found no message waiting and goes on without waiting.
+  virtual void Idle() = 0;
+  // The program has nothing to do until the clock reaches the deadline (or forever when it
+  // is UINT64_MAX) or an event arrives.
+  virtual void WaitUntil(std::uint64_t deadlineMicroseconds) = 0;
+  // Turns what happened on the machine into window messages.
+  virtual void PumpEvents() = 0;
+
+  virtual void WindowShown(HWND window, const char* title, int width, int height, bool shown) = 0;
+  virtual void WindowDestroyed(HWND window) = 0;
+  // Switches the host's picture between the window and the whole screen at a display mode.
+  virtual void SetFullScreen(bool fullScreen, int width, int height) = 0;
+  // A finished frame to show (or keep), width × height pixels at the given screen position.
+  virtual void PresentFrame(const PixelTarget& frame, int screenX, int screenY) = 0;
+  // Returns the button pressed (IDOK, ...).
+  virtual int ShowMessageBox(const char* text, const char* caption, UINT style) = 0;
+};
+
+// The host every platform call goes to. Until one is installed, a headless host serves.
+Host& CurrentHost();
+void InstallHost(Host* host);
