@@ -8,15 +8,18 @@
 
 #include "assets/texture_registry.h"
 #include "support/recording_device.h"
+#include "support/window_fixture.h"
 
 namespace {
 
-class DemoAppTest : public ::testing::Test {
+class DemoAppTest : public WindowFixture {
  protected:
   void SetUp() override {
+    WindowFixture::SetUp();
     ActiveSceneIndex = NO_ACTIVE_SCENE;
     ScheduleTicks = 0.0f;
     demo.device = &device;
+    demo.window = MakeWindow();
   }
 
   LRESULT Tick(WPARAM timerId = SCHEDULE_TIMER_ID) { return demo.HandleMessage(demo.window, WM_TIMER, timerId, 0); }
@@ -54,6 +57,17 @@ TEST_F(DemoAppTest, NothingIsDrawnWhileLoading) {
   EXPECT_EQ(ActiveSceneIndex, 0);
   demo.DrawScene();
   EXPECT_FALSE(device.calls.empty());
+}
+
+TEST_F(DemoAppTest, StartsTheScheduleTimer) {
+  demo.Start();
+  EXPECT_EQ(ActiveSceneIndex, 0);
+  MSG message;
+  ASSERT_TRUE(GetMessageA(&message, nullptr, 0, 0));
+  EXPECT_EQ(message.message, WM_TIMER);
+  EXPECT_EQ(message.hwnd, demo.window);
+  EXPECT_EQ(message.wParam, SCHEDULE_TIMER_ID);
+  EXPECT_EQ(host.Microseconds(), 100000u);
 }
 
 TEST_F(DemoAppTest, SwitchesScenesAtTheScheduledTicksOnly) {

@@ -303,7 +303,8 @@ LRESULT DispatchMessageA(const MSG* message) {
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT interval, TIMERPROC) {
-  if (id == 0 || (window && !IsWindow(window))) return 0;
+  // Timers belong to a window here; thread timers are not offered.
+  if (id == 0 || !IsWindow(window)) return 0;
   const std::uint64_t intervalMicroseconds = std::uint64_t{std::max<UINT>(interval, 10)} * 1000;
   const std::uint64_t due = CurrentHost().Microseconds() + intervalMicroseconds;
   for (Timer& timer : System().timers) {
