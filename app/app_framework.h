@@ -1,6 +1,7 @@
 #pragma once
 // The application base: the hooks through which the framework and the demo meet.
 
+#include "app/error_report.h"
 #include "platform/d3d/d3d_device.h"
 #include "platform/win32/window_system.h"
 
@@ -29,6 +30,9 @@ class AppFramework {
   virtual HRESULT DrawScene();
   virtual HRESULT AdvanceScene(float time);
   virtual HRESULT AfterSurfacesRestored();
+
+  // Shows a failure in a message box captioned with the title.
+  void ReportError(HRESULT status, ErrorKind kind);
 
   HWND window = nullptr;
   IDirect3DDevice7* device = nullptr;  // the display holder's, not owned

@@ -14,7 +14,8 @@ void HeadlessHost::PresentFrame(const PixelTarget& frame, int, int) {
   if (onFrame) onFrame(frame);
 }
 
-int HeadlessHost::ShowMessageBox(const char* text, const char* caption, UINT) {
+int HeadlessHost::ShowMessageBox(const char* text, const char* caption, UINT style) {
+  messageBoxes.push_back(MessageBoxShown{text ? text : "", caption ? caption : "", style});
   std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
   return IDOK;
 }

@@ -4,6 +4,7 @@
 // and timers behave as on a fast machine, and two runs with the same input are identical.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -24,6 +25,13 @@ class HeadlessHost : public Host {
   void SetFullScreen(bool, int, int) override {}
   void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
   int ShowMessageBox(const char* text, const char* caption, UINT style) override;
+
+  struct MessageBoxShown {
+    std::string text;
+    std::string caption;
+    UINT style;
+  };
+  std::vector<MessageBoxShown> messageBoxes;
 
   // Called with every presented frame (for shots and captures).
   std::function<void(const PixelTarget& frame)> onFrame;
