@@ -1,0 +1,204 @@
+#include "platform/host/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/win32/window_system.h"
+
+namespace {
+
+// How long an empty poll gives the processor back: far below a frame, so pacing stays exact.
+constexpr auto kIdlePause = std::chrono::microseconds(300);
+
+WORD VirtualKey(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<WORD>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WORD>('0' + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<WORD>(0x70 + (key - SDLK_F1));
+  switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    default: return 0;
+  }
+}
+
+LPARAM PackedPair(int low, int high) { return static_cast<LPARAM>((high & 0xFFFF) << 16 | (low & 0xFFFF)); }
+
+}  // namespace
+
+bool SdlHost::Start() {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
+  startCounter = SDL_GetPerformanceCounter();
+  counterFrequency = SDL_GetPerformanceFrequency();
+  return true;
+}
+
+SdlHost::~SdlHost() {
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (sdlWindow) SDL_DestroyWindow(sdlWindow);
+  SDL_Quit();
+}
+
+std::uint64_t SdlHost::Microseconds() {
+  const std::uint64_t ticks = SDL_GetPerformanceCounter() - startCounter;
+  return ticks / counterFrequency * 1000000 + ticks % counterFrequency * 1000000 / counterFrequency;
+}
+
+void SdlHost::Sleep(std::uint32_t milliseconds) { SDL_Delay(milliseconds); }
+
+void SdlHost::Idle() { std::this_thread::sleep_for(kIdlePause); }
+
+void SdlHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
+  const std::uint64_t now = Microseconds();
+  int timeout = 100;
+  if (deadlineMicroseconds != UINT64_MAX)
+    timeout = deadlineMicroseconds <= now ? 0 : static_cast<int>(std::min<std::uint64_t>((deadlineMicroseconds - now + 999) / 1000, 100));
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, timeout)) Handle(event);
+}
+
+void SdlHost::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+}
+
+void SdlHost::Handle(const SDL_Event& event) {
+  if (!mainWindow || !IsWindow(mainWindow)) return;
+  switch (event.type) {
+    case SDL_QUIT: SendMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const WORD key = VirtualKey(event.key.keysym.sym);
+      if (!key) break;
+      const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+      const bool down = event.type == SDL_KEYDOWN;
+      const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+      PostMessageA(mainWindow, message, key, alt ? KF_ALTDOWN_FLAG | 1 : 1);
+      break;
+    }
+    case SDL_WINDOWEVENT: {
+      if (event.window.windowID != SDL_GetWindowID(sdlWindow)) break;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: SendMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        case SDL_WINDOWEVENT_MINIMIZED: SendMessageA(mainWindow, WM_SIZE, SIZE_MINIMIZED, 0); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: {
+          RECT client;
+          GetClientRect(mainWindow, &client);
+          SendMessageA(mainWindow, WM_SIZE, SIZE_RESTORED, PackedPair(client.right, client.bottom));
+          break;
+        }
+        case SDL_WINDOWEVENT_MOVED:
+          if (!fullScreen) {
+            RECT client;
+            GetClientRect(mainWindow, &client);
+            SetWindowPlacement(mainWindow, event.window.data1, event.window.data2, client.right, client.bottom);
+            SendMessageA(mainWindow, WM_MOVE, 0, PackedPair(event.window.data1, event.window.data2));
+          }
+          break;
+        case SDL_WINDOWEVENT_EXPOSED: RedrawWindow(mainWindow, nullptr, nullptr, RDW_INVALIDATE); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: SendMessageA(mainWindow, WM_ACTIVATEAPP, TRUE, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: SendMessageA(mainWindow, WM_ACTIVATEAPP, FALSE, 0); break;
+        default: break;
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void SdlHost::WindowShown(HWND window, const char* title, int width, int height, bool shown) {
+  if (!sdlWindow) {
+    mainWindow = window;
+    sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_HIDDEN);
+    if (!sdlWindow) return;
+    renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(sdlWindow, &x, &y);
+    SetWindowPlacement(window, x, y, width, height);
+  }
+  if (window != mainWindow) return;
+  if (shown) {
+    SDL_ShowWindow(sdlWindow);
+    SDL_RaiseWindow(sdlWindow);
+  } else {
+    SDL_HideWindow(sdlWindow);
+  }
+}
+
+void SdlHost::WindowDestroyed(HWND window) {
+  if (window != mainWindow || !sdlWindow) return;
+  SDL_HideWindow(sdlWindow);
+  mainWindow = nullptr;
+}
+
+void SdlHost::SetFullScreen(bool wanted, int, int) {
+  fullScreen = wanted;
+  if (!sdlWindow) return;
+  SDL_SetWindowFullscreen(sdlWindow, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(wanted ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void SdlHost::EnsureTexture(int width, int height, std::uint32_t format) {
+  if (texture && width == textureWidth && height == textureHeight && format == textureFormat) return;
+  if (texture) SDL_DestroyTexture(texture);
+  texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  textureWidth = width;
+  textureHeight = height;
+  textureFormat = format;
+}
+
+void SdlHost::PresentFrame(const PixelTarget& frame, int, int) {
+  if (!renderer || !frame.bits) return;
+  const bool is565 = frame.bitsPerPixel == 16 && frame.greenMask == 0x07E0;
+  const bool isXrgb = frame.bitsPerPixel == 32 && frame.redMask == 0x00FF0000 && frame.blueMask == 0x000000FF;
+  const void* pixels = frame.bits;
+  int pitch = static_cast<int>(frame.pitch);
+  std::uint32_t format = is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_ARGB8888;
+  if (!is565 && !isXrgb) {
+    converted.resize(static_cast<size_t>(frame.width) * frame.height);
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        const Rgb c = ReadPixel(frame, x, y);
+        converted[static_cast<size_t>(y) * frame.width + x] = 0xFF000000u | c.red << 16 | c.green << 8 | c.blue;
+      }
+    pixels = converted.data();
+    pitch = frame.width * 4;
+  }
+  EnsureTexture(frame.width, frame.height, format);
+  if (!texture) return;
+  SDL_UpdateTexture(texture, nullptr, pixels, pitch);
+
+  // Scale to fit, keeping the aspect, on black.
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+  const double scale = std::min(static_cast<double>(outputWidth) / frame.width,
+                                static_cast<double>(outputHeight) / frame.height);
+  SDL_Rect destination;
+  destination.w = static_cast<int>(frame.width * scale);
+  destination.h = static_cast<int>(frame.height * scale);
+  destination.x = (outputWidth - destination.w) / 2;
+  destination.y = (outputHeight - destination.h) / 2;
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, &destination);
+  SDL_RenderPresent(renderer);
+}
+
+int SdlHost::ShowMessageBox(const char* text, const char* caption, UINT style) {
+  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+  if ((style & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+  if ((style & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+  SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", nullptr);
+  return IDOK;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A host on SDL2: a real window for the program's main window, keyboard and window events as
+// window messages, frames scaled into the window or onto the whole screen with their aspect
+// kept, and native message boxes.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/host/host.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+class SdlHost : public Host {
+ public:
+  // False when no display can be opened (the caller then runs headless).
+  bool Start();
+  ~SdlHost() override;
+
+  std::uint64_t Microseconds() override;
+  void Sleep(std::uint32_t milliseconds) override;
+  void Idle() override;
+  void WaitUntil(std::uint64_t deadlineMicroseconds) override;
+  void PumpEvents() override;
+
+  void WindowShown(HWND window, const char* title, int width, int height, bool shown) override;
+  void WindowDestroyed(HWND window) override;
+  void SetFullScreen(bool fullScreen, int width, int height) override;
+  void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
+  int ShowMessageBox(const char* text, const char* caption, UINT style) override;
+
+ private:
+  void Handle(const SDL_Event& event);
+  void EnsureTexture(int width, int height, std::uint32_t format);
+
+  std::uint64_t startCounter = 0;
+  std::uint64_t counterFrequency = 1;
+  HWND mainWindow = nullptr;
+  SDL_Window* sdlWindow = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0, textureHeight = 0;
+  std::uint32_t textureFormat = 0;
+  std::vector<std::uint32_t> converted;  // frames in formats SDL has no texture for
+  bool fullScreen = false;
+};
