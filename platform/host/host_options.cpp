@@ -1,0 +1,156 @@
+#include "platform/host/host_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+HostOptions Current;
+
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+bool ParseInteger(const std::string& text, int low, int high, int& value) {
+  double number = 0;
+  if (!ParseNumber(text, number) || number != std::floor(number) || number < low || number > high) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+bool ParseMode(const std::string& text, HostOptions& options) {
+  int width = 0, height = 0, bits = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%dx%dx%d%c", &width, &height, &bits, &rest) != 3) return false;
+  if (width <= 0 || height <= 0 || (bits != 16 && bits != 24 && bits != 32)) return false;
+  options.modeWidth = width;
+  options.modeHeight = height;
+  options.modeBitsPerPixel = bits;
+  return true;
+}
+
+bool ParseShots(const std::string& text, std::vector<double>& shots) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    double time = 0;
+    if (!ParseNumber(item, time) || time < 0) return false;
+    shots.push_back(time);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return !shots.empty();
+}
+
+}  // namespace
+
+const char* HostOptionsHelp() {
+  return "usage: velmora [options]\n"
+         "\n"
+         "  (no options)               setup dialog, loading screen, demo; Escape or Alt+X quits\n"
+         "  --headless                 run without a display on a virtual clock\n"
+         "    --until SECONDS          demo time at which the run ends (default 200)\n"
+         "    --shots T1,T2,...        write the frame shown at these demo times as PNG\n"
+         "    --capture PATH           write every frame and the music: a video file via ffmpeg\n"
+         "                             (.mp4 .mkv .webm), or a folder of PNG frames and a WAV file\n"
+         "    --out DIR                where shots go (default .)\n"
+         "  setup dialog choices:\n"
+         "    --window                 render in a window instead of full screen\n"
+         "    --mode WxHxBPP           full-screen mode, e.g. 1024x768x16\n"
+         "    --device NAME            3D device by name\n"
+         "    --sound dsound|winmm|a3d|none\n"
+         "    --rate HZ                sound output rate\n"
+         "    --mixer N                sound mixer, 0 to 7 as the dialog lists them\n"
+         "    --volume 0..255          master volume\n"
+         "    --ok                     press OK without showing the dialog\n"
+         "  --help, --version\n";
+}
+
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = option + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string text;
+    if (option == "--headless") {
+      options.headless = true;
+    } else if (option == "--help" || option == "-h") {
+      options.help = true;
+    } else if (option == "--version") {
+      options.version = true;
+    } else if (option == "--window") {
+      options.window = true;
+    } else if (option == "--ok") {
+      options.pressOk = true;
+    } else if (option == "--until") {
+      if (!value(text)) return false;
+      if (!ParseNumber(text, options.until) || options.until < 0) {
+        error = "--until wants a number of seconds, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--shots") {
+      if (!value(text)) return false;
+      if (!ParseShots(text, options.shots)) {
+        error = "--shots wants times in seconds separated by commas, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--capture") {
+      if (!value(options.capturePath)) return false;
+    } else if (option == "--out") {
+      if (!value(options.outputFolder)) return false;
+    } else if (option == "--mode") {
+      if (!value(text)) return false;
+      if (!ParseMode(text, options)) {
+        error = "--mode wants WIDTHxHEIGHTxBITS with 16, 24 or 32 bits, e.g. 1024x768x16, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--device") {
+      if (!value(options.device)) return false;
+    } else if (option == "--sound") {
+      if (!value(options.sound)) return false;
+      if (options.sound != "dsound" && options.sound != "winmm" && options.sound != "a3d" && options.sound != "none") {
+        error = "--sound wants dsound, winmm, a3d or none, not '" + options.sound + "'";
+        return false;
+      }
+    } else if (option == "--rate") {
+      if (!value(text)) return false;
+      if (!ParseInteger(text, 4000, 192000, options.rate)) {
+        error = "--rate wants a rate in Hz, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--mixer") {
+      if (!value(text)) return false;
+      if (!ParseInteger(text, 0, 7, options.mixer)) {
+        error = "--mixer wants a number from 0 to 7, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--volume") {
+      if (!value(text)) return false;
+      if (!ParseInteger(text, 0, 255, options.volume)) {
+        error = "--volume wants a number from 0 to 255, not '" + text + "'";
+        return false;
+      }
+    } else {
+      error = "unknown option '" + option + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+const HostOptions& CurrentHostOptions() { return Current; }
+
+void SetCurrentHostOptions(const HostOptions& options) { Current = options; }

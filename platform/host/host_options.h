@@ -1,0 +1,35 @@
+#pragma once
+// What the command line asks of the host. The program itself reads no command line.
+
+#include <string>
+#include <vector>
+
+struct HostOptions {
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+
+  // Headless runs.
+  double until = 200.0;  // demo seconds
+  std::vector<double> shots;
+  std::string capturePath;
+  std::string outputFolder = ".";
+
+  // Answers for the setup dialog; empty or negative means "as the dialog offers".
+  bool window = false;
+  int modeWidth = 0, modeHeight = 0, modeBitsPerPixel = 0;
+  std::string device;
+  std::string sound;  // dsound, winmm, a3d or none
+  int rate = 0;
+  int mixer = -1;
+  int volume = -1;
+  bool pressOk = false;
+};
+
+// Fills options from argv; on a mistake returns false with a message in error.
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
+const char* HostOptionsHelp();
+
+// The options the running program was started with.
+const HostOptions& CurrentHostOptions();
+void SetCurrentHostOptions(const HostOptions& options);
