@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/win32/dialogs.h"
 #include "platform/win32/window_system.h"
 
 void HeadlessHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
@@ -18,4 +19,12 @@ int HeadlessHost::ShowMessageBox(const char* text, const char* caption, UINT sty
   messageBoxes.push_back(MessageBoxShown{text ? text : "", caption ? caption : "", style});
   std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
   return IDOK;
+}
+
+void HeadlessHost::RunDialog(HWND dialog) {
+  if (answerDialog)
+    answerDialog(dialog);
+  else
+    ClickControl(GetDlgItem(dialog, IDOK));
+  if (!DialogEnded(dialog)) SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
 }

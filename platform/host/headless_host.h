@@ -25,6 +25,9 @@ class HeadlessHost : public Host {
   void SetFullScreen(bool, int, int) override {}
   void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
   int ShowMessageBox(const char* text, const char* caption, UINT style) override;
+  // Answers the dialog with answerDialog (by default: OK as it stands), then Cancel if that
+  // did not end it.
+  void RunDialog(HWND dialog) override;
 
   struct MessageBoxShown {
     std::string text;
@@ -32,6 +35,9 @@ class HeadlessHost : public Host {
     UINT style;
   };
   std::vector<MessageBoxShown> messageBoxes;
+
+  // Drives a dialog's controls as a person would.
+  std::function<void(HWND dialog)> answerDialog;
 
   // Called with every presented frame (for shots and captures).
   std::function<void(const PixelTarget& frame)> onFrame;

@@ -31,6 +31,9 @@ class Host {
   virtual void PresentFrame(const PixelTarget& frame, int screenX, int screenY) = 0;
   // Returns the button pressed (IDOK, ...).
   virtual int ShowMessageBox(const char* text, const char* caption, UINT style) = 0;
+  // Runs a modal dialog's loop until the dialog has ended (or, when nobody can answer it,
+  // presses Cancel).
+  virtual void RunDialog(HWND dialog) = 0;
 };
 
 // The host every platform call goes to. Until one is installed, a headless host serves.

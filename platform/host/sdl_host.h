@@ -30,6 +30,7 @@ class SdlHost : public Host {
   void SetFullScreen(bool fullScreen, int width, int height) override;
   void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
   int ShowMessageBox(const char* text, const char* caption, UINT style) override;
+  void RunDialog(HWND dialog) override;
 
  private:
   void Handle(const SDL_Event& event);

@@ -11,6 +11,7 @@
 
 #include "platform/host/host.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/window_internals.h"
 
 struct WindowObject {
   std::string title;
@@ -21,6 +22,11 @@ struct WindowObject {
   bool minimised = false;
   bool needsPaint = false;
   bool alive = true;
+  bool enabled = true;
+  bool isDialog = false;
+  HWND parent = nullptr;
+  int id = 0;
+  void* extra = nullptr;
 };
 
 namespace {
@@ -125,7 +131,7 @@ ATOM RegisterClassA(const WNDCLASSA* windowClass) {
 }
 
 HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD style, int x, int y, int width,
-                     int height, HWND, HMENU, HINSTANCE, void*) {
+                     int height, HWND parent, HMENU menu, HINSTANCE, void*) {
   if (!className) return nullptr;
   WindowSystem& system = System();
   const auto windowClass = std::find_if(system.classes.begin(), system.classes.end(), [&](const WindowClass& c) {
@@ -141,12 +147,18 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD styl
   window->y = y == CW_USEDEFAULT ? kDefaultPosition : y;
   window->width = width == CW_USEDEFAULT ? 640 : width;
   window->height = height == CW_USEDEFAULT ? 480 : height;
+  window->parent = IsWindow(parent) ? parent : nullptr;
+  if (window->parent) {
+    window->id = static_cast<int>(reinterpret_cast<std::intptr_t>(menu));
+    window->visible = (style & WS_VISIBLE) != 0;
+    window->enabled = (style & WS_DISABLED) == 0;
+  }
   HWND handle = window.get();
   system.windows.push_back(std::move(window));
   SendMessageA(handle, WM_CREATE, 0, 0);
   SendMessageA(handle, WM_SIZE, SIZE_RESTORED,
                static_cast<LPARAM>((handle->height & 0xFFFF) << 16 | (handle->width & 0xFFFF)));
-  if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
+  if ((style & WS_VISIBLE) && !handle->parent) ShowWindow(handle, SW_SHOW);
   return handle;
 }
 
@@ -159,19 +171,24 @@ BOOL IsWindow(HWND window) {
 BOOL DestroyWindow(HWND window) {
   if (!IsWindow(window)) return FALSE;
   WindowSystem& system = System();
+  for (HWND child : ChildWindows(window)) DestroyWindow(child);
   SendMessageA(window, WM_DESTROY, 0, 0);
   window->alive = false;
   window->visible = false;
   std::erase_if(system.timers, [&](const Timer& timer) { return timer.window == window; });
   std::erase_if(system.posted, [&](const MSG& message) { return message.hwnd == window; });
   if (system.activeWindow == window) system.activeWindow = nullptr;
-  CurrentHost().WindowDestroyed(window);
+  if (!window->parent && !window->isDialog) CurrentHost().WindowDestroyed(window);
   return TRUE;
 }
 
 BOOL ShowWindow(HWND window, int command) {
   if (!IsWindow(window)) return FALSE;
   const bool wasVisible = window->visible;
+  if (window->parent || window->isDialog) {
+    window->visible = command != SW_HIDE;
+    return wasVisible ? TRUE : FALSE;
+  }
   const LPARAM size = static_cast<LPARAM>((window->height & 0xFFFF) << 16 | (window->width & 0xFFFF));
   switch (command) {
     case SW_HIDE: window->visible = false; break;
@@ -340,3 +357,64 @@ HBRUSH GetStockBrush(int which) { return reinterpret_cast<HBRUSH>(static_cast<st
 int MessageBoxA(HWND, const char* text, const char* caption, UINT style) {
   return CurrentHost().ShowMessageBox(text, caption, style);
 }
+
+HWND GetParent(HWND window) { return IsWindow(window) ? window->parent : nullptr; }
+
+int GetDlgCtrlID(HWND window) { return IsWindow(window) ? window->id : 0; }
+
+HWND GetDlgItem(HWND dialog, int id) {
+  for (HWND child : ChildWindows(dialog))
+    if (child->id == id) return child;
+  return nullptr;
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+  if (!IsWindow(window)) return FALSE;
+  const bool wasDisabled = !window->enabled;
+  window->enabled = enable != FALSE;
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND window) { return IsWindow(window) && window->enabled ? TRUE : FALSE; }
+
+BOOL IsWindowVisible(HWND window) { return IsWindow(window) && window->visible ? TRUE : FALSE; }
+
+BOOL SetWindowTextA(HWND window, const char* text) {
+  if (!IsWindow(window)) return FALSE;
+  window->title = text ? text : "";
+  return TRUE;
+}
+
+int GetWindowTextA(HWND window, char* buffer, int size) {
+  if (!IsWindow(window) || !buffer || size <= 0) return 0;
+  const int length = std::min<int>(static_cast<int>(window->title.size()), size - 1);
+  window->title.copy(buffer, static_cast<size_t>(length));
+  buffer[length] = '\0';
+  return length;
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+  std::vector<HWND> children;
+  for (const auto& candidate : System().windows)
+    if (candidate->alive && candidate->parent == parent && parent) children.push_back(candidate.get());
+  return children;
+}
+
+void SetWindowExtra(HWND window, void* extra) {
+  if (IsWindow(window)) window->extra = extra;
+}
+
+void* GetWindowExtra(HWND window) { return IsWindow(window) ? window->extra : nullptr; }
+
+void MarkAsDialog(HWND window) {
+  if (IsWindow(window)) window->isDialog = true;
+}
+
+bool IsDialogWindow(HWND window) { return IsWindow(window) && window->isDialog; }
+
+RECT WindowBounds(HWND window) {
+  if (!IsWindow(window)) return RECT{0, 0, 0, 0};
+  return RECT{window->x, window->y, window->x + window->width, window->y + window->height};
+}
+
+const char* WindowText(HWND window) { return IsWindow(window) ? window->title.c_str() : ""; }

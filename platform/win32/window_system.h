@@ -66,6 +66,9 @@ constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DLGFRAME = 0x00400000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_DISABLED = 0x08000000;
+constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
 constexpr int SW_HIDE = 0;
@@ -137,6 +140,15 @@ BOOL ClientToScreen(HWND window, POINT* point);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // The window's own state as the host changes it (moved, minimised, ...), without messages.
 void SetWindowPlacement(HWND window, int x, int y, int width, int height);
+
+HWND GetParent(HWND window);
+int GetDlgCtrlID(HWND window);
+HWND GetDlgItem(HWND dialog, int id);
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
+BOOL IsWindowVisible(HWND window);
+BOOL SetWindowTextA(HWND window, const char* text);
+int GetWindowTextA(HWND window, char* buffer, int size);
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

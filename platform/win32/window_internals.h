@@ -1,0 +1,19 @@
+#pragma once
+// What the platform's own pieces (controls, dialogs, hosts) know about windows beyond the
+// window-system calls.
+
+#include <vector>
+
+#include "platform/win32/window_system.h"
+
+// Child windows of parent, in creation order.
+std::vector<HWND> ChildWindows(HWND parent);
+// State a control class or the dialog manager keeps with a window (not owned by it).
+void SetWindowExtra(HWND window, void* extra);
+void* GetWindowExtra(HWND window);
+// Dialog windows are run by the host's dialog loop, not shown as the program's window.
+void MarkAsDialog(HWND window);
+bool IsDialogWindow(HWND window);
+// Position and size: relative to the parent for children, on the screen otherwise.
+RECT WindowBounds(HWND window);
+const char* WindowText(HWND window);
