@@ -6,36 +6,9 @@
 #include <vector>
 
 #include "platform/win32/bmp_image.h"
+#include "platform/win32/gdi_objects.h"
 #include "platform/win32/resources.h"
-
-struct GdiObject {
-  BmpImage image;
-  int selections = 0;  // memory contexts it is selected into
-
-  PixelTarget Pixels() {
-    PixelTarget target;
-    target.bits = image.bits.data();
-    target.width = image.width;
-    target.height = image.height;
-    target.pitch = static_cast<std::ptrdiff_t>(image.pitch);
-    target.bitsPerPixel = image.bitsPerPixel;
-    target.redMask = image.redMask;
-    target.greenMask = image.greenMask;
-    target.blueMask = image.blueMask;
-    target.palette = image.palette.data();
-    target.paletteSize = static_cast<int>(image.palette.size());
-    return target;
-  }
-};
-
-struct DeviceContextObject {
-  // A memory context draws into its selected bitmap; a pixel context into fixed pixels.
-  GdiObject* bitmap = nullptr;
-  PixelTarget fixedPixels;
-  bool isMemory = false;
-
-  PixelTarget Pixels() const { return isMemory ? (bitmap ? bitmap->Pixels() : PixelTarget{}) : fixedPixels; }
-};
+#include "platform/win32/window_internals.h"
 
 namespace {
 
@@ -87,6 +60,20 @@ BOOL DeleteObject(HGDIOBJ object) {
   return TRUE;
 }
 
+HDC GetDC(HWND window) {
+  if (!IsWindow(window)) return nullptr;
+  auto context = new DeviceContextObject;
+  context->window = window;
+  context->fixedPixels = WindowClientPixels(window);
+  return context;
+}
+
+int ReleaseDC(HWND window, HDC context) {
+  if (!context || context->window != window) return 0;
+  DeleteDC(context);
+  return 1;
+}
+
 HDC CreateCompatibleDC(HDC) {
   auto context = new DeviceContextObject;
   context->isMemory = true;
@@ -100,7 +87,15 @@ HDC CreatePixelContext(const PixelTarget& target) {
 }
 
 HGDIOBJ SelectObject(HDC context, HGDIOBJ object) {
-  if (!context || !object || !context->isMemory) return nullptr;
+  if (!context || !object) return nullptr;
+  if (object->font) {
+    GdiObject* previous = context->font;
+    if (previous) --previous->selections;
+    context->font = object;
+    ++object->selections;
+    return previous ? previous : object;
+  }
+  if (!context->isMemory) return nullptr;
   GdiObject* previous = context->bitmap;
   if (previous) --previous->selections;
   context->bitmap = object;
@@ -112,6 +107,7 @@ HGDIOBJ SelectObject(HDC context, HGDIOBJ object) {
 BOOL DeleteDC(HDC context) {
   if (!context) return FALSE;
   if (context->bitmap) --context->bitmap->selections;
+  if (context->font) --context->font->selections;
   delete context;
   return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/win32/pixel_target.h"
 #include "platform/win32/window_system.h"
 
 // Child windows of parent, in creation order.
@@ -17,3 +18,7 @@ bool IsDialogWindow(HWND window);
 // Position and size: relative to the parent for children, on the screen otherwise.
 RECT WindowBounds(HWND window);
 const char* WindowText(HWND window);
+// The client area's pixels (32-bit, cleared to white at first use) that GDI draws into.
+PixelTarget WindowClientPixels(HWND window);
+// Shows what GDI drew in a top-level window.
+void ShowWindowClientPixels(HWND window);

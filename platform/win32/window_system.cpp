@@ -27,6 +27,7 @@ struct WindowObject {
   HWND parent = nullptr;
   int id = 0;
   void* extra = nullptr;
+  std::vector<std::uint32_t> clientPixels;
 };
 
 namespace {
@@ -418,3 +419,24 @@ RECT WindowBounds(HWND window) {
 }
 
 const char* WindowText(HWND window) { return IsWindow(window) ? window->title.c_str() : ""; }
+
+PixelTarget WindowClientPixels(HWND window) {
+  PixelTarget target;
+  if (!IsWindow(window) || window->width <= 0 || window->height <= 0) return target;
+  const size_t size = static_cast<size_t>(window->width) * window->height;
+  if (window->clientPixels.size() != size) window->clientPixels.assign(size, 0x00FFFFFFu);
+  target.bits = reinterpret_cast<std::uint8_t*>(window->clientPixels.data());
+  target.width = window->width;
+  target.height = window->height;
+  target.pitch = window->width * 4;
+  target.bitsPerPixel = 32;
+  target.redMask = 0x00FF0000;
+  target.greenMask = 0x0000FF00;
+  target.blueMask = 0x000000FF;
+  return target;
+}
+
+void ShowWindowClientPixels(HWND window) {
+  if (!IsWindow(window) || window->parent || !window->visible || window->minimised) return;
+  CurrentHost().PresentFrame(WindowClientPixels(window), window->x, window->y);
+}
