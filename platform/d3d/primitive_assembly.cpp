@@ -92,6 +92,7 @@ void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurf
   output.source = BlendOf(state.Render(D3DRENDERSTATE_SRCBLEND), D3DBLEND_ONE);
   output.destination = BlendOf(state.Render(D3DRENDERSTATE_DESTBLEND), D3DBLEND_ZERO);
   output.dither = state.Render(D3DRENDERSTATE_DITHERENABLE) != FALSE && BytesPerPixel(target->Format()) == 2;
+  SelectSpanKernels(&pipeline);
 }
 
 void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices, std::int64_t first, int count) {
@@ -141,6 +142,7 @@ HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& su
   if (!call.vertices || (call.indices == nullptr && call.indexCount != 0)) return DDERR_INVALIDPARAMS;
 
   PreparePipeline(state, surfaces);
+  surfaces.target->ContentChanged();
   if (meshVertices) PrepareVertexSetup(state, &vertexSetup);
 
   auto drawWinding = [&](std::int64_t triangleIndex, int i0, int i1, int i2) {

@@ -213,6 +213,7 @@ HRESULT SoftwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
     if (clearTarget) Fill(target, area, colourValue);
     if (clearDepth) Fill(depth, area, depthValue);
   }
+  if (clearTarget) target->ContentChanged();
   if ((flags & D3DCLEAR_ZBUFFER) && !depth) return D3DERR_ZBUFFER_NOTPRESENT;
   return S_OK;
 }

@@ -187,21 +187,21 @@ Surface* Surface::AttachedDepthBuffer() const {
   return nullptr;
 }
 
-const std::uint32_t* Surface::ArgbPixels(int* rowLength) {
+const std::uint32_t* Surface::WrappedArgbTexels() {
   if (!IsColourFormat(format)) return nullptr;
-  if (BytesPerPixel(format) == 4) {
-    *rowLength = pitch / 4;
-    return reinterpret_cast<const std::uint32_t*>(pixels.get());
-  }
+  const std::size_t rowLength = static_cast<std::size_t>(width) + 1;
   if (!argbCopy) {
-    argbCopy.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height]);
+    argbCopy.reset(new (std::nothrow) std::uint32_t[rowLength * (height + 1)]);
     if (!argbCopy) return nullptr;
     argbCopyVersion = 0;
   }
   if (argbCopyVersion != contentVersion) {
-    for (int y = 0; y < height; ++y) UnpackRow(format, Row(y), argbCopy.get() + static_cast<std::size_t>(y) * width, width);
+    for (int y = 0; y <= height; ++y) {
+      std::uint32_t* row = argbCopy.get() + rowLength * y;
+      UnpackRow(format, Row(y % height), row, width);
+      row[width] = row[0];
+    }
     argbCopyVersion = contentVersion;
   }
-  *rowLength = width;
   return argbCopy.get();
 }

@@ -40,13 +40,15 @@ class Surface final : public IDirectDrawSurface7 {
   // The first attached depth buffer, or null; no reference added.
   Surface* AttachedDepthBuffer() const;
 
-  // Changes whenever the pixels may have changed other than by drawing (Unlock, Blt), so that
-  // copies made from them know when to refresh.
+  // Changes whenever the pixels may have changed (Unlock, Blt, drawing), so that copies made
+  // from them know when to refresh.
   std::uint32_t ContentVersion() const { return contentVersion; }
-  // The pixels as ARGB8888 rows of rowLength pixels, for sampling as a texture: the surface's own
-  // memory for 32-bit formats (XRGB8888 leaves the alpha byte undefined), else a copy refreshed
-  // after each change. Null for depth surfaces or when no copy can be made.
-  const std::uint32_t* ArgbPixels(int* rowLength);
+  void ContentChanged() { ++contentVersion; }
+  // The pixels as opaque-where-formats-have-no-alpha ARGB8888, for sampling as a texture:
+  // (width + 1) × (height + 1) texels whose last column and row repeat the first, so that a
+  // texel and its right and lower neighbours are always adjacent under wrap addressing. A copy,
+  // refreshed after each change; null for depth surfaces or when no copy can be made.
+  const std::uint32_t* WrappedArgbTexels();
 
  private:
   Surface(IDirectDraw7* owner, const DDSCAPS2& caps, int width, int height, int pitch, PixelFormat format,
