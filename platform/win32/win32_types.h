@@ -50,6 +50,15 @@ inline bool operator==(const GUID& a, const GUID& b) {
 }
 
 using REFIID = const GUID&;
+using REFCLSID = const GUID&;
+
+struct POINT {
+  LONG x, y;
+};
+
+struct RECT {
+  LONG left, top, right, bottom;
+};
 
 constexpr HRESULT MakeStatus(std::uint32_t code) { return static_cast<HRESULT>(code); }
 

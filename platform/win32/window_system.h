@@ -17,14 +17,6 @@ using HACCEL = AcceleratorTable*;
 using HBRUSH = BrushObject*;
 using HMENU = void*;
 
-struct POINT {
-  LONG x, y;
-};
-
-struct RECT {
-  LONG left, top, right, bottom;
-};
-
 struct MSG {
   HWND hwnd;
   UINT message;

@@ -1,0 +1,55 @@
+#include "platform/d3d/direct3d.h"
+
+#include <new>
+
+#include "platform/d3d/software_device.h"
+#include "platform/ddraw/pixel_format.h"
+
+namespace {
+
+constexpr PixelFormat kDepthFormats[] = {PixelFormat::Depth16, PixelFormat::Depth32};
+
+class Direct3D final : public IDirect3D7 {
+ public:
+  explicit Direct3D(IDirectDraw7* outer) : outer(outer) {}
+  ~Direct3D() override = default;
+
+  HRESULT QueryInterface(REFIID iid, void** object) override { return outer->QueryInterface(iid, object); }
+  ULONG AddRef() override { return outer->AddRef(); }
+  ULONG Release() override { return outer->Release(); }
+
+  HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* context) override {
+    if (!callback) return DDERR_INVALIDPARAMS;
+    char description[] = "Software rasterizer of the Velmora platform";
+    char name[] = "Software Rasterizer";
+    D3DDEVICEDESC7 device = SoftwareDeviceDescription();
+    callback(description, name, &device, context);
+    return S_OK;
+  }
+
+  HRESULT CreateDevice(REFCLSID deviceGuid, IDirectDrawSurface7* target, IDirect3DDevice7** device) override {
+    if (!device) return DDERR_INVALIDPARAMS;
+    *device = nullptr;
+    if (!(deviceGuid == IID_IDirect3DRGBDevice)) return D3DERR_INVALIDDEVICE;
+    return SoftwareDevice::Create(this, target, device);
+  }
+
+  HRESULT EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override {
+    if (!callback) return DDERR_INVALIDPARAMS;
+    if (!(deviceGuid == IID_IDirect3DRGBDevice)) return D3DERR_INVALIDDEVICE;
+    for (PixelFormat format : kDepthFormats) {
+      DDPIXELFORMAT description = DescribePixelFormat(format);
+      if (callback(&description, context) == D3DENUMRET_CANCEL) break;
+    }
+    return S_OK;
+  }
+
+ private:
+  IDirectDraw7* outer;
+};
+
+}  // namespace
+
+IDirect3D7* CreateAggregatedDirect3D(IDirectDraw7* outer) { return new (std::nothrow) Direct3D(outer); }
+
+void DestroyAggregatedDirect3D(IDirect3D7* direct3D) { delete static_cast<Direct3D*>(direct3D); }

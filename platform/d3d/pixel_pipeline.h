@@ -1,0 +1,29 @@
+#pragma once
+// Drawing one span of a triangle: runs of up to kPixelRun pixels are depth-tested, their varyings
+// interpolated (perspective-correct at the ends of each run, linear in between), textured,
+// combined and written. The common state combinations have fused kernels; every other one goes
+// through the stages one run at a time.
+
+#include "platform/d3d/pixel_ops.h"
+#include "platform/d3d/texture_sampler.h"
+#include "platform/d3d/triangle_setup.h"
+
+struct PixelPipeline;
+using SpanKernel = void (*)(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1);
+
+struct PixelPipeline {
+  DepthState depth;
+  CombineState combine;
+  OutputState output;
+  TextureSampler sampler;
+  bool textured = false;
+  bool bilinearMinify = false, bilinearMagnify = false;
+  SpanKernel kernels[2] = {};  // for magnified and minified triangles
+};
+
+// Picks the kernels for the states above; call after changing them.
+void SelectSpanKernels(PixelPipeline* pipeline);
+
+inline void DrawSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
+  pipeline.kernels[triangle.minified ? 1 : 0](pipeline, triangle, y, x0, x1);
+}

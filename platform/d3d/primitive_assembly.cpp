@@ -1,0 +1,199 @@
+#include "platform/d3d/primitive_assembly.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/d3d/direct3d.h"
+#include "platform/d3d/rasterizer.h"
+#include "platform/ddraw/surface.h"
+
+namespace {
+
+StageArgument ArgumentOf(DWORD value) { return value == D3DTA_TEXTURE ? StageArgument::Texture : StageArgument::Diffuse; }
+
+D3DTEXTUREOP OperationOf(DWORD value) {
+  switch (value) {
+    case D3DTOP_DISABLE: return D3DTOP_SELECTARG2;  // stage 0 off: the vertex colour
+    case D3DTOP_SELECTARG1:
+    case D3DTOP_SELECTARG2:
+    case D3DTOP_MODULATE: return static_cast<D3DTEXTUREOP>(value);
+    default: return D3DTOP_MODULATE;
+  }
+}
+
+bool UsesTexture(D3DTEXTUREOP op, StageArgument arg1, StageArgument arg2) {
+  if (op == D3DTOP_SELECTARG1) return arg1 == StageArgument::Texture;
+  if (op == D3DTOP_SELECTARG2) return arg2 == StageArgument::Texture;
+  return arg1 == StageArgument::Texture || arg2 == StageArgument::Texture;
+}
+
+D3DBLEND BlendOf(DWORD value, D3DBLEND fallback) {
+  return value >= D3DBLEND_ZERO && value <= D3DBLEND_INVDESTCOLOR ? static_cast<D3DBLEND>(value) : fallback;
+}
+
+CullMode CullOf(DWORD value) {
+  if (value == D3DCULL_CW) return CullMode::Clockwise;
+  if (value == D3DCULL_CCW) return CullMode::CounterClockwise;
+  return CullMode::None;
+}
+
+}  // namespace
+
+PrimitiveAssembly::PrimitiveAssembly()
+    : clip(new (std::nothrow) ClipVertex[kVertexBatch]),
+      screen(new (std::nothrow) RasterVertex[kVertexBatch]),
+      outcodes(new (std::nothrow) std::uint32_t[kVertexBatch]) {}
+
+void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurfaces& surfaces) {
+  Surface* target = surfaces.target;
+  const D3DVIEWPORT7& viewport = state.viewport;
+  setupOptions.scissor = ScissorRect{
+      static_cast<int>(std::min<DWORD>(viewport.dwX, target->Width())),
+      static_cast<int>(std::min<DWORD>(viewport.dwY, target->Height())),
+      static_cast<int>(std::min<std::uint64_t>(std::uint64_t{viewport.dwX} + viewport.dwWidth, target->Width())),
+      static_cast<int>(std::min<std::uint64_t>(std::uint64_t{viewport.dwY} + viewport.dwHeight, target->Height()))};
+  setupOptions.cull = CullOf(state.Render(D3DRENDERSTATE_CULLMODE));
+  setupOptions.perspective = state.Render(D3DRENDERSTATE_TEXTUREPERSPECTIVE) != FALSE;
+
+  DepthState& depth = pipeline.depth;
+  Surface* depthSurface = surfaces.depth;
+  const bool depthOn = depthSurface && state.Render(D3DRENDERSTATE_ZENABLE) != D3DZB_FALSE;
+  depth.test = depthOn;
+  depth.write = depthOn && state.Render(D3DRENDERSTATE_ZWRITEENABLE) != FALSE;
+  const DWORD compare = state.Render(D3DRENDERSTATE_ZFUNC);
+  depth.compare = compare >= D3DCMP_NEVER && compare <= D3DCMP_ALWAYS ? static_cast<D3DCMPFUNC>(compare)
+                                                                      : D3DCMP_LESSEQUAL;
+  depth.format = depthOn ? depthSurface->Format() : PixelFormat::Unknown;
+  depth.buffer = depthOn ? depthSurface->Row(0) : nullptr;
+  depth.pitch = depthOn ? depthSurface->Pitch() : 0;
+
+  CombineState& combine = pipeline.combine;
+  combine.colourOp = OperationOf(state.Stage0(D3DTSS_COLOROP));
+  combine.colourArg1 = ArgumentOf(state.Stage0(D3DTSS_COLORARG1));
+  combine.colourArg2 = ArgumentOf(state.Stage0(D3DTSS_COLORARG2));
+  combine.alphaOp = OperationOf(state.Stage0(D3DTSS_ALPHAOP));
+  combine.alphaArg1 = ArgumentOf(state.Stage0(D3DTSS_ALPHAARG1));
+  combine.alphaArg2 = ArgumentOf(state.Stage0(D3DTSS_ALPHAARG2));
+  combine.addSpecular = state.Render(D3DRENDERSTATE_SPECULARENABLE) != FALSE;
+
+  const bool textureUsed = UsesTexture(combine.colourOp, combine.colourArg1, combine.colourArg2) ||
+                           UsesTexture(combine.alphaOp, combine.alphaArg1, combine.alphaArg2);
+  pipeline.textured = textureUsed && PrepareSampler(surfaces.texture, &pipeline.sampler);
+  pipeline.bilinearMinify = state.Stage0(D3DTSS_MINFILTER) == D3DTFN_LINEAR;
+  pipeline.bilinearMagnify = state.Stage0(D3DTSS_MAGFILTER) == D3DTFG_LINEAR;
+  setupOptions.textureWidth = pipeline.textured ? static_cast<float>(pipeline.sampler.width) : 0.0f;
+  setupOptions.textureHeight = pipeline.textured ? static_cast<float>(pipeline.sampler.height) : 0.0f;
+
+  OutputState& output = pipeline.output;
+  output.format = target->Format();
+  output.buffer = target->Row(0);
+  output.pitch = target->Pitch();
+  output.blend = state.Render(D3DRENDERSTATE_ALPHABLENDENABLE) != FALSE;
+  output.source = BlendOf(state.Render(D3DRENDERSTATE_SRCBLEND), D3DBLEND_ONE);
+  output.destination = BlendOf(state.Render(D3DRENDERSTATE_DESTBLEND), D3DBLEND_ZERO);
+  output.dither = state.Render(D3DRENDERSTATE_DITHERENABLE) != FALSE && BytesPerPixel(target->Format()) == 2;
+  SelectSpanKernels(&pipeline);
+}
+
+void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices, std::int64_t first, int count) {
+  if (meshVertices) {
+    ProcessMeshVertices(vertexSetup, static_cast<const MeshVertex*>(vertices) + first, count, clip.get(),
+                        screen.get());
+    for (int i = 0; i < count; ++i) outcodes[i] = clip[i].outcode;
+  } else {
+    (void)vertexFormat;
+    ProcessScreenVertices(static_cast<const ScreenVertex*>(vertices) + first, count, screen.get(), outcodes.get());
+  }
+}
+
+void PrimitiveAssembly::RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+  TriangleSetup triangle;
+  if (!SetupTriangle(a, b, c, setupOptions, &triangle)) return;
+  RasterizeTriangle(triangle, [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); });
+}
+
+void PrimitiveAssembly::DrawTriangle(int i0, int i1, int i2) {
+  const std::uint32_t all = outcodes[i0] | outcodes[i1] | outcodes[i2];
+  if (all == 0) {
+    RasterTriangle(screen[i0], screen[i1], screen[i2]);
+    return;
+  }
+  // Pre-transformed vertices are not clipped; only unusable ones are refused.
+  if (!meshVertices || (all & kInvalidVertex)) return;
+  ClipVertex polygon[kMaxClippedVertices];
+  const int corners = ClipTriangle(clip[i0], clip[i1], clip[i2], vertexSetup.viewport, polygon);
+  if (corners < 3) return;
+  RasterVertex projected[kMaxClippedVertices];
+  for (int i = 0; i < corners; ++i) ProjectToScreen(polygon[i], vertexSetup.viewport, &projected[i]);
+  for (int i = 1; i + 1 < corners; ++i) RasterTriangle(projected[0], projected[i], projected[i + 1]);
+}
+
+HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& surfaces, const DrawCall& call) {
+  if (!Ready() || !surfaces.target) return DDERR_OUTOFMEMORY;
+  if (call.vertexFormat == MESH_VERTEX_FORMAT)
+    meshVertices = true;
+  else if (call.vertexFormat == SCREEN_VERTEX_FORMAT)
+    meshVertices = false;
+  else
+    return D3DERR_INVALIDVERTEXFORMAT;
+  if (call.type != D3DPT_TRIANGLELIST && call.type != D3DPT_TRIANGLESTRIP && call.type != D3DPT_TRIANGLEFAN)
+    return D3DERR_INVALIDPRIMITIVETYPE;
+  if (call.vertexCount == 0) return S_OK;
+  if (!call.vertices || (call.indices == nullptr && call.indexCount != 0)) return DDERR_INVALIDPARAMS;
+
+  PreparePipeline(state, surfaces);
+  surfaces.target->ContentChanged();
+  if (meshVertices) PrepareVertexSetup(state, &vertexSetup);
+
+  auto drawWinding = [&](std::int64_t triangleIndex, int i0, int i1, int i2) {
+    if (call.type == D3DPT_TRIANGLESTRIP && (triangleIndex & 1))
+      DrawTriangle(i1, i0, i2);
+    else
+      DrawTriangle(i0, i1, i2);
+  };
+
+  if (call.indices) {
+    // 16-bit indices reach at most 65536 vertices; indices beyond the array drop their triangle.
+    const int count = static_cast<int>(std::min<DWORD>(call.vertexCount, kVertexBatch));
+    ProcessVertices(call.vertexFormat, call.vertices, 0, count);
+    const WORD* index = call.indices;
+    const std::int64_t indexCount = call.indexCount;
+    auto valid = [&](int a, int b, int c) { return a < count && b < count && c < count; };
+    if (call.type == D3DPT_TRIANGLELIST) {
+      for (std::int64_t i = 0; i + 2 < indexCount; i += 3)
+        if (valid(index[i], index[i + 1], index[i + 2])) DrawTriangle(index[i], index[i + 1], index[i + 2]);
+    } else if (call.type == D3DPT_TRIANGLESTRIP) {
+      for (std::int64_t i = 0; i + 2 < indexCount; ++i)
+        if (valid(index[i], index[i + 1], index[i + 2])) drawWinding(i, index[i], index[i + 1], index[i + 2]);
+    } else {
+      for (std::int64_t i = 1; i + 1 < indexCount; ++i)
+        if (valid(index[0], index[i], index[i + 1])) DrawTriangle(index[0], index[i], index[i + 1]);
+    }
+    return S_OK;
+  }
+
+  const std::int64_t vertexCount = call.vertexCount;
+  if (call.type == D3DPT_TRIANGLEFAN) {
+    if (vertexCount > kVertexBatch) return DDERR_INVALIDPARAMS;
+    ProcessVertices(call.vertexFormat, call.vertices, 0, static_cast<int>(vertexCount));
+    for (int i = 1; i + 1 < vertexCount; ++i) DrawTriangle(0, i, i + 1);
+    return S_OK;
+  }
+  // Lists in pieces of whole triangles; strips in pieces that overlap by two vertices and start
+  // on an even triangle, so that every piece keeps the strip's winding.
+  const bool strip = call.type == D3DPT_TRIANGLESTRIP;
+  const std::int64_t piece = strip ? kVertexBatch : kVertexBatch - kVertexBatch % 3;
+  for (std::int64_t first = 0; first + 2 < vertexCount;) {
+    const int count = static_cast<int>(std::min(piece, vertexCount - first));
+    ProcessVertices(call.vertexFormat, call.vertices, first, count);
+    if (strip) {
+      for (int i = 0; i + 2 < count; ++i) drawWinding(i, i, i + 1, i + 2);
+      first += count - 2 - ((count - 2) & 1);
+      if (count < piece) break;
+    } else {
+      for (int i = 0; i + 2 < count; i += 3) DrawTriangle(i, i + 1, i + 2);
+      first += count;
+    }
+  }
+  return S_OK;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// A surface in memory: colour pixels or depth values, with its attachments.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/ddraw/ddraw.h"
+#include "platform/ddraw/pixel_format.h"
+
+class Surface final : public IDirectDrawSurface7 {
+ public:
+  // The surface holds a reference to owner for its whole life.
+  static HRESULT Create(IDirectDraw7* owner, const DDSCAPS2& caps, int width, int height, PixelFormat format,
+                        DWORD textureStage, Surface** surface);
+
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  HRESULT GetSurfaceDesc(DDSURFACEDESC2* description) override;
+  HRESULT Lock(RECT* rect, DDSURFACEDESC2* description, DWORD flags, void* event) override;
+  HRESULT Unlock(RECT* rect) override;
+  HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) override;
+  HRESULT AddAttachedSurface(IDirectDrawSurface7* surface) override;
+  HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* surface) override;
+  HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface) override;
+  HRESULT GetDDInterface(void** directDraw) override;
+  HRESULT IsLost() override { return S_OK; }
+  HRESULT Restore() override { return S_OK; }
+
+  // Direct access for the software device, which draws without locking.
+  PixelFormat Format() const { return format; }
+  int Width() const { return width; }
+  int Height() const { return height; }
+  int Pitch() const { return pitch; }
+  std::uint8_t* Row(int y) { return pixels.get() + static_cast<std::ptrdiff_t>(y) * pitch; }
+  const std::uint8_t* Row(int y) const { return pixels.get() + static_cast<std::ptrdiff_t>(y) * pitch; }
+  const DDSCAPS2& Caps() const { return caps; }
+  // The first attached depth buffer, or null; no reference added.
+  Surface* AttachedDepthBuffer() const;
+
+  // Changes whenever the pixels may have changed (Unlock, Blt, drawing), so that copies made
+  // from them know when to refresh.
+  std::uint32_t ContentVersion() const { return contentVersion; }
+  void ContentChanged() { ++contentVersion; }
+  // The pixels as opaque-where-formats-have-no-alpha ARGB8888, for sampling as a texture:
+  // (width + 1) × (height + 1) texels whose last column and row repeat the first, so that a
+  // texel and its right and lower neighbours are always adjacent under wrap addressing. A copy,
+  // refreshed after each change; null for depth surfaces or when no copy can be made.
+  const std::uint32_t* WrappedArgbTexels();
+
+ private:
+  Surface(IDirectDraw7* owner, const DDSCAPS2& caps, int width, int height, int pitch, PixelFormat format,
+          DWORD textureStage, std::unique_ptr<std::uint8_t[]> pixels);
+  ~Surface() override;
+
+  ULONG references = 1;
+  IDirectDraw7* owner;
+  DDSCAPS2 caps;
+  int width, height, pitch;
+  PixelFormat format;
+  DWORD textureStage;
+  std::unique_ptr<std::uint8_t[]> pixels;
+  bool locked = false;
+  std::uint32_t contentVersion = 1;
+  std::vector<Surface*> attached;  // each holds a reference
+  std::unique_ptr<std::uint32_t[]> argbCopy;
+  std::uint32_t argbCopyVersion = 0;
+};

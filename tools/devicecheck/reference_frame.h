@@ -1,0 +1,33 @@
+#pragma once
+// One fixed frame drawn through the software device: a textured backdrop, a lit textured torus
+// and an additive torus, at 1024 × 768 in RGB565 with a 16-bit depth buffer.
+
+#include <vector>
+
+#include "platform/d3d/direct3d.h"
+#include "render/vertex_types.h"
+
+class ReferenceFrame {
+ public:
+  ReferenceFrame() = default;
+  ReferenceFrame(const ReferenceFrame&) = delete;
+  ReferenceFrame& operator=(const ReferenceFrame&) = delete;
+  ~ReferenceFrame();
+
+  // Makes the surfaces, the device, the textures and the torus.
+  HRESULT Create();
+  // Clears and draws the frame.
+  HRESULT Draw();
+  IDirectDrawSurface7* Target() const { return target; }
+
+ private:
+  IDirectDraw7* directDraw = nullptr;
+  IDirect3D7* direct3D = nullptr;
+  IDirectDrawSurface7* target = nullptr;
+  IDirectDrawSurface7* depth = nullptr;
+  IDirectDrawSurface7* checkerTexture = nullptr;
+  IDirectDrawSurface7* patternTexture = nullptr;
+  IDirect3DDevice7* device = nullptr;
+  std::vector<MeshVertex> torusVertices;
+  std::vector<WORD> torusIndices;
+};
