@@ -1,0 +1,85 @@
+#include "platform/sound/music_module.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Far beyond any module; keeps a wrong name from reading a whole disk image into memory.
+constexpr long kLargestModuleBytes = 64L << 20;
+
+bool ReadWholeFile(const char* path, std::vector<unsigned char>* data) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  bool read = false;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0 && size <= kLargestModuleBytes && std::fseek(file, 0, SEEK_SET) == 0) {
+      data->resize(static_cast<std::size_t>(size));
+      read = std::fread(data->data(), 1, data->size(), file) == data->size();
+    }
+  }
+  std::fclose(file);
+  return read;
+}
+
+int IgnoreErrors(int, void*) { return OPENMPT_ERROR_FUNC_RESULT_NONE; }
+
+}  // namespace
+
+MixerSettings MixerSettingsFor(int mixer) {
+  switch (mixer) {
+    case FSOUND_MIXER_BLENDMODE:
+    case FSOUND_MIXER_MMXP5:
+    case FSOUND_MIXER_MMXP6: return {1, 0};
+    case FSOUND_MIXER_QUALITY_FPU: return {2, 0};
+    case FSOUND_MIXER_QUALITY_MMXP5:
+    case FSOUND_MIXER_QUALITY_MMXP6: return {4, 0};
+    case FSOUND_MIXER_QUALITY_FPU_VOLUMERAMP: return {2, -1};
+    default: return {8, 0};
+  }
+}
+
+FMUSIC_MODULE* OpenModuleFile(const char* path) {
+  if (!path) return nullptr;
+  std::vector<unsigned char> data;
+  try {
+    if (!ReadWholeFile(path, &data)) return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  int error = 0;
+  openmpt_module* module = openmpt_module_create_from_memory2(data.data(), data.size(), openmpt_log_func_silent, nullptr,
+                                                              IgnoreErrors, nullptr, &error, nullptr, nullptr);
+  if (!module) return nullptr;
+  // Without dither two renders of the same song are the same samples.
+  openmpt_module_ctl_set_integer(module, "dither", 0);
+  openmpt_module_set_repeat_count(module, -1);
+  auto* song = new (std::nothrow) FMUSIC_MODULE{module};
+  if (!song) openmpt_module_destroy(module);
+  return song;
+}
+
+void CloseModule(FMUSIC_MODULE* song) {
+  if (!song) return;
+  openmpt_module_destroy(song->module);
+  delete song;
+}
+
+void ApplyMixer(FMUSIC_MODULE* song, MixerSettings settings) {
+  openmpt_module_set_render_param(song->module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
+                                  settings.interpolationTaps);
+  openmpt_module_set_render_param(song->module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, settings.volumeRamping);
+}
+
+void RestartModule(FMUSIC_MODULE* song) {
+  openmpt_module_set_repeat_count(song->module, -1);
+  openmpt_module_set_position_order_row(song->module, 0, 0);
+}
+
+std::size_t RenderModule(FMUSIC_MODULE* song, int rate, std::int16_t* interleavedStereo, std::size_t frames) {
+  return openmpt_module_read_interleaved_stereo(song->module, rate, frames, interleavedStereo);
+}

@@ -1,0 +1,58 @@
+#include <algorithm>
+
+#include "platform/sound/music_module.h"
+#include "platform/sound/sound_state.h"
+
+namespace {
+
+bool IsLoaded(const SoundState& sound, FMUSIC_MODULE* song) {
+  return song && std::find(sound.songs.begin(), sound.songs.end(), song) != sound.songs.end();
+}
+
+}  // namespace
+
+FMUSIC_MODULE* FMUSIC_LoadSong(const char* name) {
+  SoundState& sound = Sound();
+  FMUSIC_MODULE* song = OpenModuleFile(name);
+  if (!song) return nullptr;
+  try {
+    sound.songs.push_back(song);
+  } catch (...) {
+    CloseModule(song);
+    return nullptr;
+  }
+  return song;
+}
+
+BOOL FMUSIC_PlaySong(FMUSIC_MODULE* song) {
+  SoundState& sound = Sound();
+  if (!IsLoaded(sound, song) || !sound.initialised) return FALSE;
+  std::lock_guard lock(sound.renderLock);
+  ApplyMixer(song, MixerSettingsFor(sound.mixer));
+  RestartModule(song);
+  sound.playing = song;
+  return TRUE;
+}
+
+BOOL FMUSIC_StopSong(FMUSIC_MODULE* song) {
+  SoundState& sound = Sound();
+  if (!IsLoaded(sound, song)) return FALSE;
+  std::lock_guard lock(sound.renderLock);
+  if (sound.playing == song) sound.playing = nullptr;
+  return TRUE;
+}
+
+BOOL FMUSIC_IsPlaying(FMUSIC_MODULE* song) {
+  SoundState& sound = Sound();
+  if (!IsLoaded(sound, song)) return FALSE;
+  std::lock_guard lock(sound.renderLock);
+  return sound.playing == song ? TRUE : FALSE;
+}
+
+BOOL FMUSIC_FreeSong(FMUSIC_MODULE* song) {
+  SoundState& sound = Sound();
+  if (!FMUSIC_StopSong(song)) return FALSE;
+  sound.songs.erase(std::find(sound.songs.begin(), sound.songs.end(), song));
+  CloseModule(song);
+  return TRUE;
+}
