@@ -85,19 +85,38 @@ std::vector<std::vector<Point>> Glyph(char letter) {
   }
 }
 
-// Distance to the word's strokes; the word spans `width` from `left`, letters `height` high.
-double WordDistance(const char* word, Point p, double left, double top, double height, double spacing) {
-  double best = 1e9, x = left;
-  for (const char* c = word; *c; ++c) {
-    for (const auto& stroke : Glyph(*c)) {
-      std::vector<Point> placed;
-      for (Point q : stroke) placed.push_back({x + q.x * height, top + q.y * height});
-      best = std::min(best, PolylineDistance(p, placed));
-    }
-    x += (*c == 'M' || *c == 'A' ? 0.84 : (*c == 'E' || *c == 'L' ? 0.72 : 0.8)) * height + spacing;
-  }
-  return best;
+double Advance(char letter, double height) {
+  return (letter == 'M' || letter == 'A' ? 0.84 : (letter == 'E' || letter == 'L' ? 0.72 : 0.8)) * height;
 }
+
+// A word's strokes placed once, letters `height` high, from (left, top).
+class Word {
+ public:
+  Word(const char* text, double left, double top, double height, double spacing) {
+    double x = left;
+    for (const char* c = text; *c; ++c) {
+      for (const auto& stroke : Glyph(*c)) {
+        std::vector<Point> placed;
+        for (Point q : stroke) placed.push_back({x + q.x * height, top + q.y * height});
+        strokes_.push_back(std::move(placed));
+      }
+      x += Advance(*c, height) + spacing;
+    }
+  }
+  double Distance(Point p) const {
+    double best = 1e9;
+    for (const auto& stroke : strokes_) best = std::min(best, PolylineDistance(p, stroke));
+    return best;
+  }
+  static double Width(const char* text, double height, double spacing) {
+    double width = -spacing;
+    for (const char* c = text; *c; ++c) width += Advance(*c, height) + spacing;
+    return width;
+  }
+
+ private:
+  std::vector<std::vector<Point>> strokes_;
+};
 
 constexpr int kSupersample = 4;
 
@@ -106,13 +125,9 @@ constexpr int kSupersample = 4;
 Image MakeLogoPicture() {
   constexpr int kWidth = 120, kHeight = 100;
   Image out(kWidth, kHeight);
-  const char* word = "VELMORA";
-  // Measure the word so it sits centred under the emblem.
-  const double letterHeight = 12.0, spacing = 3.2;
-  double wordWidth = -spacing;
-  for (const char* c = word; *c; ++c)
-    wordWidth += (*c == 'M' || *c == 'A' ? 0.84 : (*c == 'E' || *c == 'L' ? 0.72 : 0.8)) * letterHeight + spacing;
-  const double wordLeft = (kWidth - wordWidth) / 2, wordTop = 79;
+  const double letterHeight = 12.0, spacing = 3.2, wordTop = 79;
+  const double wordLeft = (kWidth - Word::Width("VELMORA", letterHeight, spacing)) / 2;
+  const Word word("VELMORA", wordLeft, wordTop, letterHeight, spacing);
 
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
@@ -126,8 +141,8 @@ Image MakeLogoPicture() {
           c = c + Hex(0x2050A0) * (0.35 * Exp(-(gx * gx + gy * gy) * 3));
           const Emblem e = EmblemAt((px - 60) / 34, (py - 38) / 34);
           c = Lerp(c, e.color, e.coverage);
-          const double d = WordDistance(word, {px, py}, wordLeft, wordTop, letterHeight, spacing);
-          const double shadow = 1 - SmoothStep(1.2, 2.4, WordDistance(word, {px - 0.8, py - 0.8}, wordLeft, wordTop, letterHeight, spacing));
+          const double d = word.Distance({px, py});
+          const double shadow = 1 - SmoothStep(1.2, 2.4, word.Distance({px - 0.8, py - 0.8}));
           c = Lerp(c, Hex(0x000000), 0.7 * shadow);
           const double ink = 1 - SmoothStep(0.9, 1.5, d);
           c = Lerp(c, Chrome(Saturate((py - wordTop) / letterHeight * 0.9 + 0.08)), ink);
