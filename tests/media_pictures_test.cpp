@@ -24,6 +24,14 @@ const ExpectedBitmap kTextures[] = {
     {"ENVI.BMP", 128, 128},    {"DROID.BMP", 128, 128},  {"GLASS.BMP", 64, 128},   {"SURFACE.BMP", 128, 128},
 };
 
+void PrintTo(const ExpectedBitmap& bitmap, std::ostream* out) { *out << bitmap.storedName; }
+
+// The textures that repeat across their meshes, floors or scrolling layers.
+const ExpectedBitmap kTilingTextures[] = {
+    {"METAL1.BMP", 256, 256}, {"WALL2.BMP", 256, 256}, {"DECKE.BMP", 128, 128}, {"BODEN2.BMP", 128, 128},
+    {"HENGBOD.BMP", 256, 256}, {"GLASS.BMP", 64, 128}, {"SURFACE.BMP", 128, 128},
+};
+
 const media::TextureSpec* FindSpec(const std::string& name) {
   for (const auto& spec : media::TextureCatalogue())
     if (spec.storedName == name) return &spec;
@@ -58,10 +66,12 @@ TEST_P(TextureFile, IsA24BitBmpOfItsListedSize) {
 
 // Where a texture wraps, the step from its last column (row) to its first must look like a step
 // between neighbours inside the picture: no larger than the largest of those.
-TEST_P(TextureFile, IsSeamlessWhereItWraps) {
+class TilingTexture : public testing::TestWithParam<ExpectedBitmap> {};
+
+TEST_P(TilingTexture, IsSeamlessWhereItWraps) {
   const media::TextureSpec* spec = FindSpec(GetParam().storedName);
   ASSERT_NE(spec, nullptr);
-  if (!spec->tilesAcross && !spec->tilesDown) GTEST_SKIP() << "drawn once across its mesh";
+  ASSERT_TRUE(spec->tilesAcross || spec->tilesDown);
   const Image image = spec->make();
   const int w = image.Width(), h = image.Height();
   // Mean colour difference between column a and column b (or rows, when `rows` is set).
@@ -83,8 +93,12 @@ TEST_P(TextureFile, IsSeamlessWhereItWraps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, TextureFile, testing::ValuesIn(kTextures),
-                         [](const auto& info) { return std::string(info.param.storedName).substr(0, std::string(info.param.storedName).find('.')); });
+std::string StemOf(const testing::TestParamInfo<ExpectedBitmap>& info) {
+  const std::string name = info.param.storedName;
+  return name.substr(0, name.find('.'));
+}
+INSTANTIATE_TEST_SUITE_P(Media, TextureFile, testing::ValuesIn(kTextures), StemOf);
+INSTANTIATE_TEST_SUITE_P(Media, TilingTexture, testing::ValuesIn(kTilingTextures), StemOf);
 
 TEST(MediaPictures, EveryTextureHasContrast) {
   // A generator that failed quietly would leave a plain picture.
