@@ -263,7 +263,7 @@ class Composer {
       const int echoChannel = bell ? kBellEcho : kLeadEcho;
       song.Phrase(row + kEchoDelay, echoChannel, instrument, volume * 2 / 5, text, transpose);
       // The echo sits right of centre; its first note carries the panning.
-      for (int r = row + kEchoDelay; r < end + kEchoDelay; ++r)
+      for (int r = row + kEchoDelay; r < end + kEchoDelay && r < song.Rows(); ++r)
         if (song.At(r, echoChannel).instrument) song.Effect(r, echoChannel, 0x8, 0xC8);
     }
     return end;
@@ -332,9 +332,19 @@ XmModule BuildSong() {
     return a;
   };
 
+  // Every section exists before any is written, so echoes, risers and fills may reach across.
+  const Section intro = c.Add(mainChords, bars(8));
+  const Section tunnel = c.Add(repeat(repeat(repeat(mainChords, mainChords), mainChords), {"Bb", "C", "A"}), bars(27));
+  const Section asteroid = c.Add({"Dm", "Bb", "F", "C", "Gm", "Bb", "A", "A"}, bars(7, kHalfBar));
+  const Section logo = c.Add(repeat(mainChords, {"Dm", "Bb", "C", "A", "A"}), bars(12, kHalfBar));
+  const Section morph = c.Add({"Bb", "F", "C", "Dm", "Bb", "F", "A", "A", "Dm", "Bb", "C", "A", "A"}, bars(12, kHalfBar));
+  const Section burst = c.Add({"Bb", "C", "A"}, bars(2, kHalfBar));
+  const Section devil = c.Add({"Dm", "Eb", "Dm", "Eb", "Bb", "A", "Dm", "Eb", "Bb", "A"}, bars(10));
+  const Section ship = c.Add(repeat(repeat(mainChords, {"Dm", "Bb", "F", "C"}), {"Gm", "A", "A"}), bars(15));
+  const Section henge = c.Add(mainChords, bars(8));
+
   // Intro, 0-16 s: the chrome ring over the devil's face. Pads swell in, a bell calls,
   // the pluck and the bass join, and a riser and a snare roll carry into the tunnel.
-  const Section intro = c.Add(mainChords, bars(8));
   song.Effect(0, kKickChannel, 0xF, 0x06);
   song.Effect(0, kSnareChannel, 0xF, 0x78);
   c.Pads(intro, 0, 8, kPad, 0, {14, 20, 26, 30, 34, 36, 38, 40});
@@ -353,7 +363,6 @@ XmModule BuildSong() {
 
   // Tunnel, 16-70 s: the flight. Groove, then the theme, then the theme with the bell above it,
   // then the floor drops away before the asteroid.
-  const Section tunnel = c.Add(repeat(repeat(repeat(mainChords, mainChords), mainChords), {"Bb", "C", "A"}), bars(27));
   c.Impact(tunnel.start);
   c.Drums(tunnel.start, 8 * kBar, G::FourFloor);
   c.Drums(tunnel.BarRow(8), 8 * kBar, G::Driving);
@@ -379,7 +388,6 @@ XmModule BuildSong() {
 
   // Asteroid, 70-85 s: chrome drifting in front of the eclipse. Half-time, choir, the bell
   // recalls the theme; a tom fill in the last half bar.
-  const Section asteroid = c.Add({"Dm", "Bb", "F", "C", "Gm", "Bb", "A", "A"}, bars(7, kHalfBar));
   c.Impact(asteroid.start);
   c.Drums(asteroid.start, 7 * kBar, G::HalfTime);
   c.Pads(asteroid, 0, 8, kChoir, 40);
@@ -392,7 +400,6 @@ XmModule BuildSong() {
 
   // Logo, 85-110 s: the maker's name in glass. The theme at full strength with the bell an
   // octave above, then chip arpeggios; a two-beat break.
-  const Section logo = c.Add(repeat(mainChords, {"Dm", "Bb", "C", "A", "A"}), bars(12, kHalfBar));
   c.Impact(logo.start);
   c.Drums(logo.start, 12 * kBar, G::FourFloorOpen);
   c.Bass(logo, 0, 12, B::Octaves, 52);
@@ -409,7 +416,6 @@ XmModule BuildSong() {
   c.TomFill(logo.BarRow(12) + 2, 6);
 
   // Morph, 110-135 s: shapes flowing into each other. A broken beat and the gliding theme.
-  const Section morph = c.Add({"Bb", "F", "C", "Dm", "Bb", "F", "A", "A", "Dm", "Bb", "C", "A", "A"}, bars(12, kHalfBar));
   c.Impact(morph.start);
   c.Drums(morph.start, 12 * kBar, G::Breakbeat);
   c.Bass(morph, 0, 12, B::Syncopated, 52);
@@ -423,7 +429,6 @@ XmModule BuildSong() {
   c.Riser(morph.End() + 5 * kBeat);
 
   // Particles, 135-140 s: a burst. Kicks in eighths, chord stabs, a snare roll.
-  const Section burst = c.Add({"Bb", "C", "A"}, bars(2, kHalfBar));
   c.Impact(burst.start);
   c.MelodyOff(burst.start);
   c.PadsOff(burst.start);
@@ -437,7 +442,6 @@ XmModule BuildSong() {
   c.SnareRoll(burst.start, 2 * kBar + kHalfBar, 20, 60);
 
   // Devil and ring, 140-160 s: dark. Phrygian riff, choir, heavy drums, the lead singing long notes.
-  const Section devil = c.Add({"Dm", "Eb", "Dm", "Eb", "Bb", "A", "Dm", "Eb", "Bb", "A"}, bars(10));
   c.Impact(devil.start);
   c.Drums(devil.start, 8 * kBar, G::Heavy);
   c.Bass(devil, 0, 10, B::Pulse, 56);
@@ -451,7 +455,6 @@ XmModule BuildSong() {
 
   // Ship, 160-190 s: the climax. The theme with the bell, chip stabs with the theme's opening
   // on the bell, then a last climb into the henge.
-  const Section ship = c.Add(repeat(repeat(mainChords, {"Dm", "Bb", "F", "C"}), {"Gm", "A", "A"}), bars(15));
   c.Impact(ship.start);
   c.Drums(ship.start, 12 * kBar, G::FourFloorOpen);
   c.Bass(ship, 0, 12, B::Rolling, 54);
@@ -473,7 +476,6 @@ XmModule BuildSong() {
 
   // Henge, from 190 s: the last scene, repeated as long as the demo runs. A calm groove with the
   // theme on the bell; it begins the same way whether it comes from the ship or from itself.
-  const Section henge = c.Add(mainChords, bars(8));
   c.Impact(henge.start);
   c.MelodyOff(henge.start);
   song.KeyOff(henge.start, kTomChannel);
