@@ -1,0 +1,23 @@
+#include "tools/media/textures.h"
+
+namespace media {
+
+const std::vector<TextureSpec>& TextureCatalogue() {
+  static const std::vector<TextureSpec> catalogue = {
+      {"IMAGE12.BMP", 256, 256, false, false, MakeNebula},
+      {"METAL1.BMP", 256, 256, true, true, MakeMetalPanels},
+      {"DEVIL.BMP", 512, 512, false, false, MakeDemonMask},
+      {"DEVIL1.BMP", 512, 512, false, false, MakeEclipse},
+      {"WALL2.BMP", 256, 256, true, true, MakeWeatheredWall},
+      {"DECKE.BMP", 128, 128, true, true, MakeCeiling},
+      {"BODEN2.BMP", 128, 128, true, true, MakeFloorTiles},
+      {"HENGBOD.BMP", 256, 256, true, true, MakeHengeGround},
+      {"ENVI.BMP", 128, 128, false, false, MakeChromeEnvironment},
+      {"DROID.BMP", 128, 128, false, false, MakeGlowSprite},
+      {"GLASS.BMP", 64, 128, true, false, MakeGlass},
+      {"SURFACE.BMP", 128, 128, true, true, MakeLiquidSurface},
+  };
+  return catalogue;
+}
+
+}  // namespace media
