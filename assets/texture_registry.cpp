@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "platform/ddraw/ddraw_types.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/resources.h"
 
@@ -16,7 +17,6 @@ namespace {
 // Most recently registered first.
 TextureEntry* RegistryHead = nullptr;
 
-constexpr HRESULT DDERR_NOTFOUND_STATUS = MakeStatus(0x887600FFu);
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -41,13 +41,13 @@ HRESULT LoadTextureImage(TextureEntry& entry) {
   std::string path = entry.name;
   if (!FileExists(path.c_str())) {
     path = std::string(GetMediaFolder()) + entry.name;
-    if (!FileExists(path.c_str())) return DDERR_NOTFOUND_STATUS;
+    if (!FileExists(path.c_str())) return DDERR_NOTFOUND;
   }
 
   const char* dot = std::strrchr(entry.name, '.');
   if (dot && strcasecmp(dot, ".bmp") == 0) {
     entry.bitmap = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-    return entry.bitmap ? S_OK : DDERR_NOTFOUND_STATUS;
+    return entry.bitmap ? S_OK : DDERR_NOTFOUND;
   }
   if (dot && strcasecmp(dot, ".tga") == 0) return ReadTgaFile(entry, path.c_str());
   return E_NOTIMPL;
@@ -102,7 +102,7 @@ IDirectDrawSurface7* GetTextureSurface(const char* name) {
 }
 
 HRESULT CreateTextureSurface(const char* name, IDirect3DDevice7*) {
-  return FindTexture(name) ? E_NOTIMPL : DDERR_NOTFOUND_STATUS;
+  return FindTexture(name) ? E_NOTIMPL : DDERR_NOTFOUND;
 }
 
 HRESULT CreateTextureSurfaces(IDirect3DDevice7*) { return S_OK; }
