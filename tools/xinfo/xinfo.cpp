@@ -16,8 +16,8 @@ bool IsIdentity(const Matrix4& m) {
 }
 
 void PrintMesh(const MeshObject& node, int depth) {
-  std::printf("%*s  %u vertices, %u triangles%s\n", depth * 2, "", node.vertexCount, node.indexCount / 3,
-              node.translucent ? ", translucent" : "");
+  std::printf("%*s  %u vertices, %u triangles, translucent: %s\n", depth * 2, "", node.vertexCount,
+              node.indexCount / 3, node.translucent ? "yes" : "no");
   for (DWORD group = 0; group < node.materialCount && group < MESH_MAX_MATERIALS; ++group) {
     const MaterialGroup& material = node.materials[group];
     const D3DCOLORVALUE& diffuse = material.material.dcvDiffuse;
@@ -31,7 +31,9 @@ void PrintNode(const MeshObject& node, int depth) {
     std::printf("%*s%s \"%s\"\n", depth * 2, "", current->hasMesh ? "mesh" : "frame", current->name);
     if (current->hasMesh) {
       PrintMesh(*current, depth);
-    } else if (!IsIdentity(current->transform)) {
+    } else if (IsIdentity(current->transform)) {
+      std::printf("%*s  transform: identity\n", depth * 2, "");
+    } else {
       for (int row = 0; row < 4; ++row) {
         const Matrix4& m = current->transform;
         std::printf("%*s  | %9.4g %9.4g %9.4g %9.4g |\n", depth * 2, "", m.At(row, 0), m.At(row, 1), m.At(row, 2),
