@@ -272,6 +272,21 @@ TEST_F(XFileReaderTest, ReadsTemplatesDeclaredInTheFile) {
   EXPECT_EQ(Data(tag.get()).size(), sizeof(char*) + 2 + 4);
 }
 
+// Each template holds the one before twice: an instance of the last would be visited 2^30
+// times if templates that read nothing were walked.
+TEST_F(XFileReaderTest, TemplatesThatReadNothingAddNothing) {
+  std::string file = "xof 0303txt 0032\ntemplate T0 { <11111111-2222-3333-4444-000000000000> }\n";
+  for (int i = 1; i <= 30; ++i) {
+    file += "template T" + std::to_string(i) + " { <11111111-2222-3333-4444-0000000000" + (i < 10 ? "0" : "") +
+            std::to_string(i) + "> T" + std::to_string(i - 1) + " a; T" + std::to_string(i - 1) + " b; }\n";
+  }
+  file += "T30 deep { }\n";
+  std::vector<Held<IDirectXFileData>> objects;
+  ASSERT_EQ(ReadAll(file, objects), DXFILEERR_NOMOREOBJECTS);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_TRUE(Data(objects[0].get()).empty());
+}
+
 TEST_F(XFileReaderTest, SkipsObjectsOfUndeclaredTemplates) {
   const std::string file =
       "xof 0303txt 0032\n"

@@ -160,8 +160,12 @@ HRESULT DataReader::ReadMembers(const Template& type, DataObject& object, bool t
     const std::size_t start = object.data.size();
     HRESULT status = S_OK;
     if (!member.isArray) {
-      status = member.type ? ReadMembers(*member.type, object, false)
-                           : ReadValue(member.primitive, object, &integers[index]);
+      // A template that reads no value adds nothing; nested in itself it could be visited
+      // exponentially often.
+      if (member.type && member.type->holdsValues)
+        status = ReadMembers(*member.type, object, false);
+      else if (!member.type)
+        status = ReadValue(member.primitive, object, &integers[index]);
       if (FAILED(status)) return status;
     } else {
       std::uint64_t count = 1;
@@ -275,8 +279,10 @@ HRESULT DataReader::ReadObject(const Token& typeToken, std::unique_ptr<DataObjec
   return S_OK;
 }
 
+// The first object of each name and of each identifier, in file order.
 void IndexObjects(Document& document, const DataObject& object) {
-  document.everyObject.push_back(&object);
+  if (!object.name.empty()) document.byName.emplace(object.name, &object);
+  if (!(object.id == GUID{})) document.byId.emplace(Document::IdKey(object.id), &object);
   for (const DataChild& child : object.children)
     if (child.object) IndexObjects(document, *child.object);
 }
@@ -289,15 +295,19 @@ HRESULT CheckHeader(const unsigned char* data, std::size_t size, FileHeader& hea
 }  // namespace
 
 const DataObject* Document::FindByName(std::string_view name) const {
-  for (const DataObject* object : everyObject)
-    if (object->name == name) return object;
-  return nullptr;
+  const auto found = byName.find(std::string(name));
+  return found == byName.end() ? nullptr : found->second;
 }
 
 const DataObject* Document::FindById(const GUID& id) const {
-  for (const DataObject* object : everyObject)
-    if (object->id == id) return object;
-  return nullptr;
+  const auto found = byId.find(IdKey(id));
+  return found == byId.end() ? nullptr : found->second;
+}
+
+std::string Document::IdKey(const GUID& id) {
+  std::string key(sizeof(GUID), '\0');
+  std::memcpy(key.data(), &id, sizeof(GUID));
+  return key;
 }
 
 HRESULT ReadDocument(const unsigned char* data, std::size_t size, const TemplateSet& known,

@@ -44,15 +44,17 @@ struct Document {
   // it (the objects read before it are kept).
   HRESULT ending = S_OK;
 
+  // The first object in file order, nested ones included, with that name or identifier.
   const DataObject* FindByName(std::string_view name) const;
   const DataObject* FindById(const GUID& id) const;
 
-  std::vector<const DataObject*> everyObject;  // in file order, nested ones included
+  static std::string IdKey(const GUID& id);
+  std::unordered_map<std::string, const DataObject*> byName;
+  std::unordered_map<std::string, const DataObject*> byId;
 };
 
-// Reads the file after its header. Templates of the file are added to a copy of `known`.
-// Fails only for errors in template declarations before the first data object or a header that
-// is not taken; later errors end the object list (Document::ending).
+// Reads the whole file. Templates of the file are added to a copy of `known`. Fails only for a
+// header it does not take; later errors end the object list (Document::ending).
 HRESULT ReadDocument(const unsigned char* data, std::size_t size, const TemplateSet& known,
                      std::shared_ptr<Document>& document);
 
