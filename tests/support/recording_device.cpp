@@ -155,8 +155,11 @@ HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD, const void*
   return S_OK;
 }
 
-HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD, const void*, DWORD, const WORD*,
-                                              DWORD indexCount, DWORD) {
+HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD, const void* vertices, DWORD vertexCount,
+                                              const WORD* indices, DWORD indexCount, DWORD) {
   Record("DrawIndexedPrimitive", type, indexCount);
+  draws.push_back(RecordedDraw{vertices, vertexCount, indices, indexCount, transforms[D3DTRANSFORMSTATE_WORLD],
+                               material, texture, renderStates[D3DRENDERSTATE_ALPHABLENDENABLE],
+                               renderStates[D3DRENDERSTATE_SRCBLEND], renderStates[D3DRENDERSTATE_DESTBLEND]});
   return S_OK;
 }

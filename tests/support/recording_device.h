@@ -16,6 +16,20 @@ struct RecordedCall {
   bool operator==(const RecordedCall&) const = default;
 };
 
+// What one indexed draw was given, with the state it was drawn in.
+struct RecordedDraw {
+  const void* vertices = nullptr;
+  DWORD vertexCount = 0;
+  const WORD* indices = nullptr;
+  DWORD indexCount = 0;
+  D3DMATRIX world{};
+  D3DMATERIAL7 material{};
+  IDirectDrawSurface7* texture = nullptr;
+  DWORD alphaBlendEnable = 0;
+  DWORD sourceBlend = 0;
+  DWORD destinationBlend = 0;
+};
+
 class RecordingDevice : public IDirect3DDevice7 {
  public:
   RecordingDevice();
@@ -49,12 +63,13 @@ class RecordingDevice : public IDirect3DDevice7 {
   HRESULT LightEnable(DWORD index, BOOL enable) override;
   HRESULT GetLightEnable(DWORD index, BOOL* enabled) override;
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD, const void*, DWORD vertexCount, DWORD) override;
-  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD, const void*, DWORD, const WORD*, DWORD indexCount,
-                               DWORD) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD, const void* vertices, DWORD vertexCount,
+                               const WORD* indices, DWORD indexCount, DWORD) override;
 
   // Calls whose operation is one of these are not recorded (e.g. {"GetTransform"}).
   std::vector<std::string> ignored;
   std::vector<RecordedCall> calls;
+  std::vector<RecordedDraw> draws;
   HRESULT beginSceneResult = S_OK;
   ULONG references = 1;
 
