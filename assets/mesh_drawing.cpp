@@ -1,5 +1,7 @@
 #include "assets/mesh_drawing.h"
 
+#include "platform/ddraw/ddraw.h"
+
 #include "assets/texture_registry.h"
 
 namespace {
@@ -104,6 +106,6 @@ HRESULT DrawMeshFile(const MeshFile& file, IDirect3DDevice7* device) {
   device->SetMaterial(&savedMaterial);
   // GetTexture added a reference; surfaces are reference-counted objects whose first base is
   // the counting interface, as every object of the platform is.
-  if (savedTexture) reinterpret_cast<IUnknown*>(savedTexture)->Release();
+  if (savedTexture) savedTexture->Release();
   return S_OK;
 }

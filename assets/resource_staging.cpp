@@ -35,3 +35,14 @@ void StageResource(const char* name, const char* prefix, const char* folder, cha
   WriteFile(file, data, size, &written, nullptr);
   CloseHandle(file);
 }
+
+HRESULT LoadMeshResource(const char* name, MeshFile& file) {
+  static char path[MAX_PATH];
+  char folder[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  StageResource(name, "mesh", folder, path, "Error: Can't get the sound resource\n",
+                "Error: Can't write sound data.dat\n");
+  const HRESULT status = LoadMeshFile(file, path);
+  DeleteFileA(path);
+  return status;
+}

@@ -116,6 +116,22 @@ TEST(StageResourceDeathTest, AnUnwritableFolderEndsTheProgramWithAFailure) {
       ::testing::ExitedWithCode(1), "Error: Can't write sound data.dat");
 }
 
+TEST(LoadMeshResource, LoadsThroughATemporaryFileThatIsThenGone) {
+  TemporaryFolder folder;
+  MeshFile cube;
+  EXPECT_EQ(LoadMeshResource("cube", cube), S_OK);
+  EXPECT_NE(cube.root, nullptr);
+  EXPECT_TRUE(folder.Files().empty());
+}
+
+TEST(LoadMeshResource, PassesOnTheLoadersFailure) {
+  TemporaryFolder folder;
+  MeshFile broken;
+  EXPECT_LT(LoadMeshResource("BrokenMesh", broken), 0);
+  EXPECT_EQ(broken.root, nullptr);
+  EXPECT_TRUE(folder.Files().empty());
+}
+
 TEST(LoadSplineTriple, ReadsThreeTracksAndLeavesNoFilesBehind) {
   TemporaryFolder folder;
   CameraSpline position, target, up;
