@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/d3d/software_device.h"
+#include "platform/ddraw/direct_draw.h"
 #include "platform/ddraw/pixel_format.h"
 
 namespace {
@@ -20,17 +21,17 @@ class Direct3D final : public IDirect3D7 {
 
   HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, void* context) override {
     if (!callback) return DDERR_INVALIDPARAMS;
-    char description[] = "Software rasterizer of the Velmora platform";
-    char name[] = "Software Rasterizer";
-    D3DDEVICEDESC7 device = SoftwareDeviceDescription();
-    callback(description, name, &device, context);
+    for (Direct3DDeviceEntry device : Driver().devices) {
+      if (callback(device.description.data(), device.name.data(), &device.caps, context) == D3DENUMRET_CANCEL) break;
+    }
     return S_OK;
   }
 
+  // Only the software device draws; other devices a machine description lists cannot be made.
   HRESULT CreateDevice(REFCLSID deviceGuid, IDirectDrawSurface7* target, IDirect3DDevice7** device) override {
     if (!device) return DDERR_INVALIDPARAMS;
     *device = nullptr;
-    if (!(deviceGuid == IID_IDirect3DRGBDevice)) return D3DERR_INVALIDDEVICE;
+    if (!(deviceGuid == IID_IDirect3DRGBDevice) || !Offers(deviceGuid)) return D3DERR_INVALIDDEVICE;
     return SoftwareDevice::Create(this, target, device);
   }
 
@@ -45,6 +46,13 @@ class Direct3D final : public IDirect3D7 {
   }
 
  private:
+  const DisplayDriverEntry& Driver() const { return static_cast<DirectDraw*>(outer)->Driver(); }
+  bool Offers(REFCLSID deviceGuid) const {
+    for (const Direct3DDeviceEntry& device : Driver().devices)
+      if (device.caps.deviceGUID == deviceGuid) return true;
+    return false;
+  }
+
   IDirectDraw7* outer;
 };
 

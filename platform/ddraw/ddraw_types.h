@@ -122,6 +122,39 @@ struct DDBLTFX {
 constexpr HRESULT DDENUMRET_CANCEL = 0;
 constexpr HRESULT DDENUMRET_OK = 1;
 
+// Driver capabilities: 380 bytes, of which the program reads the second set of caps bits.
+struct DDCAPS {
+  DWORD dwSize;
+  DWORD dwCaps;
+  DWORD dwCaps2;
+  DWORD dwOther[92];
+};
+static_assert(sizeof(DDCAPS) == 380);
+constexpr DWORD DDCAPS2_CANRENDERWINDOWED = 0x00080000;
+
+// Driver enumeration.
+struct MonitorObject;
+using HMONITOR = MonitorObject*;
+using LPDDENUMCALLBACKEXA = BOOL (*)(GUID* driverGuid, char* description, char* name, void* context,
+                                     HMONITOR monitor);
+constexpr DWORD DDENUM_ATTACHEDSECONDARYDEVICES = 0x00000001;
+constexpr DWORD DDENUM_DETACHEDSECONDARYDEVICES = 0x00000002;
+constexpr DWORD DDENUM_NONDISPLAYDEVICES = 0x00000004;
+
+struct DDSURFACEDESC2;
+using LPDDENUMMODESCALLBACK2 = HRESULT (*)(DDSURFACEDESC2* mode, void* context);
+
+// Cooperative levels.
+constexpr DWORD DDSCL_FULLSCREEN = 0x00000001;
+constexpr DWORD DDSCL_ALLOWREBOOT = 0x00000002;
+constexpr DWORD DDSCL_NORMAL = 0x00000008;
+constexpr DWORD DDSCL_EXCLUSIVE = 0x00000010;
+constexpr DWORD DDSCL_FPUSETUP = 0x00000800;
+
+// Flipping.
+constexpr DWORD DDFLIP_WAIT = 0x00000001;
+constexpr DWORD DDFLIP_STEREO = 0x00000011;
+
 // Status codes. The values the program compares against are those it was written for.
 constexpr HRESULT DDERR_INVALIDPARAMS = E_INVALIDARG;
 constexpr HRESULT DDERR_OUTOFMEMORY = E_OUTOFMEMORY;
@@ -135,6 +168,7 @@ constexpr HRESULT DDERR_INVALIDCAPS = MakeStatus(0x88760300u);
 constexpr HRESULT DDERR_INVALIDPIXELFORMAT = MakeStatus(0x88760301u);
 constexpr HRESULT DDERR_INVALIDRECT = MakeStatus(0x88760302u);
 constexpr HRESULT DDERR_NOTFOUND = MakeStatus(0x88760303u);
+constexpr HRESULT DDERR_INVALIDMODE = MakeStatus(0x8876030Au);
 constexpr HRESULT DDERR_NOTLOCKED = MakeStatus(0x88760304u);
 constexpr HRESULT DDERR_SURFACEBUSY = MakeStatus(0x88760305u);
 constexpr HRESULT DDERR_WASSTILLDRAWING = MakeStatus(0x88760306u);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/ddraw/stretch_blit.h"
+#include "platform/host/host.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ Surface::Surface(IDirectDraw7* owner, const DDSCAPS2& caps, int width, int heigh
 }
 
 Surface::~Surface() {
+  if (context) DeleteDC(context);
+  if (clipper) clipper->Release();
   for (Surface* surface : attached) surface->Release();
   if (owner) owner->Release();
 }
@@ -110,6 +113,14 @@ HRESULT Surface::Unlock(RECT*) {
 }
 
 HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {
+  if (caps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
+    // The screen: the host shows the whole picture where the window is, clipped to the screen.
+    auto* from = dynamic_cast<Surface*>(source);
+    if (!from || (flags & DDBLT_COLORFILL)) return DDERR_UNSUPPORTED;
+    if (from->locked) return DDERR_SURFACEBUSY;
+    CurrentHost().PresentFrame(from->Pixels(), destRect ? destRect->left : 0, destRect ? destRect->top : 0);
+    return S_OK;
+  }
   RECT destinationArea;
   if (!ResolveRect(destRect, width, height, &destinationArea)) return DDERR_INVALIDRECT;
   if (locked) return DDERR_SURFACEBUSY;
@@ -134,6 +145,59 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
   if (!StretchBlit(destination, sourcePixels)) return DDERR_INVALIDPIXELFORMAT;
   ++contentVersion;
   return S_OK;
+}
+
+HRESULT Surface::Flip(IDirectDrawSurface7*, DWORD) {
+  if (!(caps.dwCaps & DDSCAPS_FLIP)) return DDERR_INVALIDPARAMS;
+  DDSCAPS2 backCaps{DDSCAPS_BACKBUFFER, 0, 0, {0}};
+  for (Surface* surface : attached) {
+    if ((surface->caps.dwCaps & backCaps.dwCaps) != backCaps.dwCaps) continue;
+    if (surface->locked) return DDERR_SURFACEBUSY;
+    CurrentHost().PresentFrame(surface->Pixels(), 0, 0);
+    return S_OK;
+  }
+  return DDERR_NOTFOUND;
+}
+
+HRESULT Surface::SetClipper(IDirectDrawClipper* newClipper) {
+  if (newClipper) newClipper->AddRef();
+  if (clipper) clipper->Release();
+  clipper = newClipper;
+  return S_OK;
+}
+
+HRESULT Surface::GetDC(HDC* out) {
+  if (!out) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  if (context || locked || !IsColourFormat(format)) return DDERR_SURFACEBUSY;
+  locked = true;
+  context = CreatePixelContext(Pixels());
+  *out = context;
+  return S_OK;
+}
+
+HRESULT Surface::ReleaseDC(HDC released) {
+  if (!context || released != context) return DDERR_INVALIDPARAMS;
+  DeleteDC(context);
+  context = nullptr;
+  locked = false;
+  ++contentVersion;
+  return S_OK;
+}
+
+PixelTarget Surface::Pixels() {
+  const DDPIXELFORMAT description = DescribePixelFormat(format);
+  PixelTarget target;
+  target.bits = pixels.get();
+  target.width = width;
+  target.height = height;
+  target.pitch = pitch;
+  target.bitsPerPixel = static_cast<int>(description.dwRGBBitCount);
+  target.redMask = description.dwRBitMask;
+  target.greenMask = description.dwGBitMask;
+  target.blueMask = description.dwBBitMask;
+  target.alphaMask = description.dwRGBAlphaBitMask;
+  return target;
 }
 
 HRESULT Surface::AddAttachedSurface(IDirectDrawSurface7* surface) {

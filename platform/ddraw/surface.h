@@ -7,6 +7,7 @@
 
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/pixel_format.h"
+#include "platform/win32/pixel_target.h"
 
 class Surface final : public IDirectDrawSurface7 {
  public:
@@ -28,6 +29,13 @@ class Surface final : public IDirectDrawSurface7 {
   HRESULT GetDDInterface(void** directDraw) override;
   HRESULT IsLost() override { return S_OK; }
   HRESULT Restore() override { return S_OK; }
+  HRESULT Flip(IDirectDrawSurface7* target, DWORD flags) override;
+  HRESULT SetClipper(IDirectDrawClipper* clipper) override;
+  HRESULT GetDC(HDC* context) override;
+  HRESULT ReleaseDC(HDC context) override;
+
+  // The pixels as GDI and the host see them.
+  PixelTarget Pixels();
 
   // Direct access for the software device, which draws without locking.
   PixelFormat Format() const { return format; }
@@ -65,6 +73,8 @@ class Surface final : public IDirectDrawSurface7 {
   bool locked = false;
   std::uint32_t contentVersion = 1;
   std::vector<Surface*> attached;  // each holds a reference
+  IDirectDrawClipper* clipper = nullptr;  // holds a reference
+  HDC context = nullptr;
   std::unique_ptr<std::uint32_t[]> argbCopy;
   std::uint32_t argbCopyVersion = 0;
 };

@@ -7,7 +7,7 @@
 
 void HeadlessHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
   // Nothing else can happen here, so a wait for ever would never end.
-  if (deadlineMicroseconds != UINT64_MAX && deadlineMicroseconds > clock) clock = deadlineMicroseconds;
+  if (deadlineMicroseconds != UINT64_MAX && deadlineMicroseconds > clock) Advance(deadlineMicroseconds - clock);
 }
 
 void HeadlessHost::PresentFrame(const PixelTarget& frame, int, int) {
@@ -27,4 +27,8 @@ void HeadlessHost::RunDialog(HWND dialog) {
   else
     ClickControl(GetDlgItem(dialog, IDOK));
   if (!DialogEnded(dialog)) SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+std::vector<HostDisplayMode> HeadlessHost::DisplayModes() {
+  return {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 960}, {1600, 900}, {1920, 1080}};
 }

@@ -15,13 +15,15 @@ class HeadlessHost : public Host {
   static constexpr std::uint64_t kIdleStepMicroseconds = 100;
 
   std::uint64_t Microseconds() override { return clock; }
-  void Sleep(std::uint32_t milliseconds) override { clock += std::uint64_t{milliseconds} * 1000; }
-  void Idle() override { clock += kIdleStepMicroseconds; }
+  void Sleep(std::uint32_t milliseconds) override { Advance(std::uint64_t{milliseconds} * 1000); }
+  void Idle() override { Advance(kIdleStepMicroseconds); }
   void WaitUntil(std::uint64_t deadlineMicroseconds) override;
   void PumpEvents() override {}
 
   void WindowShown(HWND, const char*, int, int, bool) override {}
   void WindowDestroyed(HWND) override {}
+  std::vector<HostDisplayMode> DisplayModes() override;
+  HostDisplayMode DesktopSize() override { return HostDisplayMode{1920, 1080}; }
   void SetFullScreen(bool, int, int) override {}
   void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
   int ShowMessageBox(const char* text, const char* caption, UINT style) override;
@@ -43,6 +45,15 @@ class HeadlessHost : public Host {
   std::function<void(const PixelTarget& frame)> onFrame;
   int framesPresented = 0;
 
+ protected:
+  // Called whenever the clock has moved.
+  virtual void ClockMoved() {}
+
  private:
+  void Advance(std::uint64_t microseconds) {
+    clock += microseconds;
+    ClockMoved();
+  }
+
   std::uint64_t clock = 0;
 };

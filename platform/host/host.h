@@ -8,6 +8,12 @@
 #include "platform/win32/pixel_target.h"
 #include "platform/win32/win32_types.h"
 
+#include <vector>
+
+struct HostDisplayMode {
+  int width, height;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -25,12 +31,18 @@ class Host {
 
   virtual void WindowShown(HWND window, const char* title, int width, int height, bool shown) = 0;
   virtual void WindowDestroyed(HWND window) = 0;
+  // Screen sizes full screen may use, smallest first; 1024 × 768 always among them.
+  virtual std::vector<HostDisplayMode> DisplayModes() = 0;
+  // The desktop's size.
+  virtual HostDisplayMode DesktopSize() = 0;
   // Switches the host's picture between the window and the whole screen at a display mode.
   virtual void SetFullScreen(bool fullScreen, int width, int height) = 0;
   // A finished frame to show (or keep), width × height pixels at the given screen position.
   virtual void PresentFrame(const PixelTarget& frame, int screenX, int screenY) = 0;
   // Returns the button pressed (IDOK, ...).
   virtual int ShowMessageBox(const char* text, const char* caption, UINT style) = 0;
+  // The program started its music: the demo itself begins.
+  virtual void SongStarted() {}
   // Runs a modal dialog's loop until the dialog has ended (or, when nobody can answer it,
   // presses Cancel).
   virtual void RunDialog(HWND dialog) = 0;

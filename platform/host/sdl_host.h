@@ -27,6 +27,8 @@ class SdlHost : public Host {
 
   void WindowShown(HWND window, const char* title, int width, int height, bool shown) override;
   void WindowDestroyed(HWND window) override;
+  std::vector<HostDisplayMode> DisplayModes() override;
+  HostDisplayMode DesktopSize() override;
   void SetFullScreen(bool fullScreen, int width, int height) override;
   void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
   int ShowMessageBox(const char* text, const char* caption, UINT style) override;

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/host/host.h"
 #include "platform/sound/music_module.h"
 #include "platform/sound/sound_state.h"
 
@@ -25,6 +26,7 @@ FMUSIC_MODULE* FMUSIC_LoadSong(const char* name) {
 }
 
 BOOL FMUSIC_PlaySong(FMUSIC_MODULE* song) {
+  CurrentHost().SongStarted();
   SoundState& sound = Sound();
   if (!IsLoaded(sound, song) || !sound.initialised) return FALSE;
   std::lock_guard lock(sound.renderLock);

@@ -1,0 +1,235 @@
+#include "platform/host/frame_capture.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/host/png_file.h"
+
+extern char** environ;
+
+namespace {
+
+void Put32(std::FILE* file, std::uint32_t value) {
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                 static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  std::fwrite(bytes, 1, 4, file);
+}
+
+void Put16(std::FILE* file, std::uint16_t value) {
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+  std::fwrite(bytes, 1, 2, file);
+}
+
+std::string Extension(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  const size_t dot = name.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  return extension;
+}
+
+// Starts a program with these arguments (no shell); its standard input is a pipe when stdinPipe
+// is given. Returns the process id, or -1.
+pid_t Spawn(const std::vector<std::string>& arguments, int* stdinPipe) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int pipeEnds[2] = {-1, -1};
+  if (stdinPipe) {
+    if (pipe(pipeEnds) != 0) return -1;
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  }
+  pid_t process = -1;
+  const int result = posix_spawnp(&process, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (stdinPipe) {
+    close(pipeEnds[0]);
+    if (result != 0) {
+      close(pipeEnds[1]);
+      return -1;
+    }
+    *stdinPipe = pipeEnds[1];
+  }
+  return result == 0 ? process : -1;
+}
+
+bool Finished(pid_t process) {
+  int status = 0;
+  while (waitpid(process, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool WriteAll(int descriptor, const std::uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(descriptor, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WavWriter::Open(const std::string& path) {
+  file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  // The sizes are filled in when the file is closed.
+  static const std::uint8_t header[44] = {};
+  return std::fwrite(header, 1, sizeof header, file) == sizeof header;
+}
+
+void WavWriter::Write(const std::int16_t* stereo, std::size_t count, int newRate) {
+  if (!file || count == 0) return;
+  rate = newRate;
+  for (std::size_t i = 0; i < count * 2; ++i) Put16(file, static_cast<std::uint16_t>(stereo[i]));
+  frames += count;
+}
+
+bool WavWriter::Close() {
+  if (!file) return false;
+  const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * 4);
+  std::fseek(file, 0, SEEK_SET);
+  std::fwrite("RIFF", 1, 4, file);
+  Put32(file, 36 + dataBytes);
+  std::fwrite("WAVEfmt ", 1, 8, file);
+  Put32(file, 16);
+  Put16(file, 1);  // PCM
+  Put16(file, 2);
+  Put32(file, static_cast<std::uint32_t>(rate));
+  Put32(file, static_cast<std::uint32_t>(rate) * 4);
+  Put16(file, 4);
+  Put16(file, 16);
+  std::fwrite("data", 1, 4, file);
+  Put32(file, dataBytes);
+  const bool written = !std::ferror(file) && !failed;
+  const bool closed = std::fclose(file) == 0;
+  file = nullptr;
+  return written && closed;
+}
+
+std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int width, int height, std::string& error) {
+  std::unique_ptr<FrameCapture> capture(new FrameCapture);
+  capture->path = path;
+  capture->width = width;
+  capture->height = height;
+  capture->scaled.assign(static_cast<size_t>(width) * height * 3, 0);
+  const std::string extension = Extension(path);
+  capture->video = extension == ".mp4" || extension == ".mkv" || extension == ".webm";
+
+  if (!capture->video) {
+    std::error_code failure;
+    std::filesystem::create_directories(path, failure);
+    if (failure || !capture->wav.Open(path + "/music.wav")) {
+      error = "cannot write into the folder " + path;
+      return nullptr;
+    }
+    return capture;
+  }
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "velmora-capture-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    error = "cannot make a private folder for the capture";
+    return nullptr;
+  }
+  capture->workFolder = pattern;
+  if (!capture->wav.Open(capture->workFolder + "/music.wav")) {
+    error = "cannot write the music of the capture";
+    return nullptr;
+  }
+  const bool webm = extension == ".webm";
+  const std::vector<std::string> arguments = {
+      "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+      std::to_string(width) + "x" + std::to_string(height), "-r", "60", "-i", "-", "-pix_fmt", "yuv420p",
+      "-c:v", webm ? "libvpx-vp9" : "libx264",
+      webm ? "-deadline" : "-preset", webm ? "realtime" : "veryfast",
+      webm ? "-b:v" : "-crf", webm ? "6M" : "18",
+      capture->workFolder + (webm ? "/pictures.webm" : "/pictures.mkv")};
+  // ffmpeg reads its input from the pipe only: nothing else of the command line is ours to fear.
+  capture->encoderProcess = Spawn(arguments, &capture->encoderInput);
+  if (capture->encoderProcess < 0) {
+    error = "cannot start ffmpeg to write " + path + " (is it installed?)";
+    return nullptr;
+  }
+  return capture;
+}
+
+FrameCapture::~FrameCapture() {
+  if (encoderInput >= 0) close(encoderInput);
+  if (encoderProcess > 0) Finished(encoderProcess);
+  if (!workFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(workFolder, ignored);
+  }
+}
+
+bool FrameCapture::AddFrame(const std::uint8_t* rgb, int sourceWidth, int sourceHeight) {
+  if (failed) return false;
+  std::fill(scaled.begin(), scaled.end(), 0);
+  if (rgb && sourceWidth > 0 && sourceHeight > 0) {
+    // Nearest pixels, letterboxed on black.
+    const double scale = std::min(static_cast<double>(width) / sourceWidth, static_cast<double>(height) / sourceHeight);
+    const int shownWidth = std::max(1, static_cast<int>(sourceWidth * scale));
+    const int shownHeight = std::max(1, static_cast<int>(sourceHeight * scale));
+    const int left = (width - shownWidth) / 2, top = (height - shownHeight) / 2;
+    for (int y = 0; y < shownHeight; ++y) {
+      const int sourceY = std::min(sourceHeight - 1, static_cast<int>(y / scale));
+      std::uint8_t* out = &scaled[(static_cast<size_t>(top + y) * width + left) * 3];
+      for (int x = 0; x < shownWidth; ++x, out += 3) {
+        const int sourceX = std::min(sourceWidth - 1, static_cast<int>(x / scale));
+        std::memcpy(out, &rgb[(static_cast<size_t>(sourceY) * sourceWidth + sourceX) * 3], 3);
+      }
+    }
+  }
+  ++framesWritten;
+  if (video) {
+    failed = !WriteAll(encoderInput, scaled.data(), scaled.size());
+  } else {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(framesWritten));
+    failed = FAILED(WritePngFile((path + name).c_str(), scaled.data(), width, height, width * 3));
+  }
+  return !failed;
+}
+
+bool FrameCapture::Close(std::string& error) {
+  const bool musicWritten = wav.Close();
+  if (!video) {
+    if (failed || !musicWritten) error = "could not write every frame into " + path;
+    return !failed && musicWritten;
+  }
+  close(encoderInput);
+  encoderInput = -1;
+  const bool encoded = Finished(encoderProcess);
+  encoderProcess = -1;
+  if (failed || !encoded || !musicWritten) {
+    error = "ffmpeg could not encode the pictures of " + path;
+    return false;
+  }
+  const bool webm = Extension(path) == ".webm";
+  const std::vector<std::string> join = {
+      "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", workFolder + (webm ? "/pictures.webm" : "/pictures.mkv"),
+      "-i", workFolder + "/music.wav", "-c:v", "copy", "-c:a", webm ? "libopus" : "aac", "-b:a", "192k",
+      "-shortest", path};
+  const pid_t joining = Spawn(join, nullptr);
+  if (joining < 0 || !Finished(joining)) {
+    error = "ffmpeg could not join the pictures and the music into " + path;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,160 @@
+#include "platform/host/headless_run.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/host/frame_capture.h"
+#include "platform/host/png_file.h"
+#include "platform/host/setup_answers.h"
+#include "platform/sound/audio_output.h"
+#include "platform/win32/window_system.h"
+
+namespace {
+
+constexpr int kCaptureRate = 60;
+constexpr int kSilentRate = 48000;  // when the program never opens its sound output
+
+std::uint64_t CaptureStepTime(std::uint64_t step) { return step * 1000000 / kCaptureRate; }
+
+std::uint64_t SecondsToMicroseconds(double seconds) { return static_cast<std::uint64_t>(std::llround(seconds * 1e6)); }
+
+std::string ShotName(double time) {
+  char name[64];
+  std::snprintf(name, sizeof name, "shot-%g.png", time);
+  return name;
+}
+
+double RealSeconds() {
+  using Clock = std::chrono::steady_clock;
+  static const Clock::time_point start = Clock::now();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+HeadlessRun::HeadlessRun(const HostOptions& runOptions) : options(runOptions), audio("Capture") {
+  answerDialog = [this](HWND dialog) { AnswerSetupDialog(dialog, options); };
+  SetAudioOutput(&audio);
+}
+
+HeadlessRun::~HeadlessRun() { SetAudioOutput(nullptr); }
+
+bool HeadlessRun::Begin() {
+  RealSeconds();
+  if (options.capturePath.empty()) return true;
+  int width = 1024, height = 768;
+  if (options.window) {
+    width = 640;
+    height = 480;
+  } else if (options.modeWidth > 0) {
+    width = options.modeWidth;
+    height = options.modeHeight;
+  }
+  std::string error;
+  capture = FrameCapture::Open(options.capturePath, width, height, error);
+  if (!capture) {
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool HeadlessRun::Finish() {
+  if (!capture) return true;
+  if (reportedProgress) std::fprintf(stderr, "\n");
+  std::string error;
+  const bool written = capture->Close(error);
+  if (!written) std::fprintf(stderr, "velmora: %s\n", error.c_str());
+  capture.reset();
+  return written;
+}
+
+void HeadlessRun::WindowShown(HWND window, const char*, int, int, bool) {
+  if (!mainWindow) mainWindow = window;
+}
+
+void HeadlessRun::PresentFrame(const PixelTarget& frame, int screenX, int screenY) {
+  HeadlessHost::PresentFrame(frame, screenX, screenY);
+  KeepFrame(frame);
+}
+
+void HeadlessRun::SongStarted() {
+  if (demoStarted) return;
+  demoStarted = true;
+  demoStart = Microseconds();
+}
+
+void HeadlessRun::KeepFrame(const PixelTarget& frame) {
+  // Only a run that writes pictures needs them.
+  if (!frame.bits || (!capture && nextShot >= options.shots.size())) return;
+  const size_t rowBytes = static_cast<size_t>(frame.width) * frame.bitsPerPixel / 8;
+  lastFrameBytes.resize(rowBytes * frame.height);
+  for (int y = 0; y < frame.height; ++y)
+    std::memcpy(&lastFrameBytes[y * rowBytes], frame.bits + y * frame.pitch, rowBytes);
+  lastFrame = frame;
+  lastFrame.bits = lastFrameBytes.data();
+  lastFrame.pitch = static_cast<std::ptrdiff_t>(rowBytes);
+  rgbCurrent = false;
+}
+
+const std::vector<std::uint8_t>& HeadlessRun::LastFrameRgb() {
+  if (rgbCurrent) return lastFrameRgb;
+  lastFrameRgb.resize(static_cast<size_t>(lastFrame.width) * lastFrame.height * 3);
+  std::uint8_t* out = lastFrameRgb.data();
+  for (int y = 0; y < lastFrame.height; ++y)
+    for (int x = 0; x < lastFrame.width; ++x) {
+      const Rgb c = ReadPixel(lastFrame, x, y);
+      *out++ = c.red;
+      *out++ = c.green;
+      *out++ = c.blue;
+    }
+  rgbCurrent = true;
+  return lastFrameRgb;
+}
+
+void HeadlessRun::WriteShot(double time) {
+  const std::string path = (std::filesystem::path(options.outputFolder) / ShotName(time)).string();
+  std::error_code ignored;
+  std::filesystem::create_directories(options.outputFolder, ignored);
+  const std::vector<std::uint8_t>& rgb = LastFrameRgb();
+  if (rgb.empty() || FAILED(WritePngFile(path.c_str(), rgb.data(), lastFrame.width, lastFrame.height, lastFrame.width * 3)))
+    std::fprintf(stderr, "velmora: could not write %s\n", path.c_str());
+}
+
+void HeadlessRun::WriteCaptureStep() {
+  const std::vector<std::uint8_t>& rgb = LastFrameRgb();
+  capture->AddFrame(rgb.empty() ? nullptr : rgb.data(), lastFrame.width, lastFrame.height);
+  // The music of exactly this sixtieth of a second, from the same clock as the picture.
+  const int rate = audio.IsOpen() ? audio.Rate() : kSilentRate;
+  static std::vector<std::int16_t> samples;
+  const std::size_t frames = FramesInInterval(rate, captureSteps, kCaptureRate);
+  samples.resize(frames * 2);
+  RenderMusicSamples(samples.data(), frames);
+  capture->AddAudio(samples.data(), frames, rate);
+  ++captureSteps;
+
+  if (captureSteps % kCaptureRate == 0) {
+    const double seconds = static_cast<double>(captureSteps) / kCaptureRate;
+    std::fprintf(stderr, "\rcapturing: %.0f s of the run, %llu frames, %.1f× real time   ", seconds,
+                 static_cast<unsigned long long>(capture->FramesWritten()), seconds / std::max(RealSeconds(), 1e-3));
+    reportedProgress = true;
+  }
+}
+
+void HeadlessRun::ClockMoved() {
+  const std::uint64_t now = Microseconds();
+  if (capture)
+    while (CaptureStepTime(captureSteps) <= now) WriteCaptureStep();
+  if (!demoStarted) return;
+
+  const std::uint64_t demoTime = now - demoStart;
+  while (nextShot < options.shots.size() && SecondsToMicroseconds(options.shots[nextShot]) <= demoTime)
+    WriteShot(options.shots[nextShot++]);
+  if (!ending && demoTime >= SecondsToMicroseconds(options.until) && IsWindow(mainWindow)) {
+    ending = true;
+    PostMessageA(mainWindow, WM_KEYDOWN, VK_ESCAPE, 1);
+  }
+}

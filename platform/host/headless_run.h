@@ -1,0 +1,58 @@
+#pragma once
+// A whole run without a display: the setup dialog answered from the options, shots of the
+// frames shown at given demo times, a capture of every frame and the music, and the end of the
+// run at a given demo time through the same Escape key a person would press.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/headless_host.h"
+#include "platform/host/host_options.h"
+#include "platform/sound/pulled_audio_output.h"
+
+class FrameCapture;
+
+class HeadlessRun : public HeadlessHost {
+ public:
+  explicit HeadlessRun(const HostOptions& options);
+  ~HeadlessRun() override;
+
+  // False (with a message) when the capture cannot be written.
+  bool Begin();
+  // Finishes the capture files; false when writing them failed.
+  bool Finish();
+
+  void WindowShown(HWND window, const char* title, int width, int height, bool shown) override;
+  void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
+  void SongStarted() override;
+
+ protected:
+  void ClockMoved() override;
+
+ private:
+  void KeepFrame(const PixelTarget& frame);
+  // The kept frame as 8-bit RGB (converted once per frame kept).
+  const std::vector<std::uint8_t>& LastFrameRgb();
+  void WriteShot(double time);
+  void WriteCaptureStep();
+
+  HostOptions options;
+  PulledAudioOutput audio;
+  std::unique_ptr<FrameCapture> capture;
+  HWND mainWindow = nullptr;
+
+  // The frame presented last, in its own format; converted to RGB only when it is written.
+  std::vector<std::uint8_t> lastFrameBytes;
+  PixelTarget lastFrame;
+  std::vector<std::uint8_t> lastFrameRgb;
+  bool rgbCurrent = false;
+
+  bool demoStarted = false;
+  std::uint64_t demoStart = 0;
+  size_t nextShot = 0;
+  bool ending = false;
+  std::uint64_t captureSteps = 0;
+  bool reportedProgress = false;
+};
