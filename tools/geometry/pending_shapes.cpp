@@ -2,7 +2,6 @@
 #include "tools/geometry/shapes.h"
 
 namespace geometry {
-Mesh BuildShip() { Mesh m; m.materials.push_back({}); return m; }
 Mesh BuildStructure() { Mesh m; m.materials.push_back({}); return m; }
 Mesh BuildLogo() { Mesh m; m.materials.push_back({}); return m; }
 }  // namespace geometry
