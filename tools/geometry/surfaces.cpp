@@ -38,8 +38,8 @@ void AddGridTriangles(Mesh& mesh, int rows, int columns, bool wrapRows, bool wra
 Mesh BuildBackdropPatch(PatchShape shape, const char* name, const char* texture) {
   Mesh mesh;
   mesh.name = name;
-  // Two distortion fields of the rest grid, zero on the border: a swirl round the middle and a
-  // ring-shaped ripple. Scaled so that they move an inner vertex by at most 24 and 28 units.
+  // Two distortion fields of the rest grid, zero on the border and gentle enough never to fold
+  // a triangle over: a swirl round the middle and a pinch with a wave through it. Scaled so that they move an inner vertex by at most 24 and 28 units.
   std::vector<Vec> offsets;
   double largest = 0;
   for (int iz = 0; iz < kPatchSize; ++iz) {
@@ -50,9 +50,8 @@ Mesh BuildBackdropPatch(PatchShape shape, const char* name, const char* texture)
       if (shape == PatchShape::Swirled) {
         d = Vec{-zn * 90.0, 0, xn * 120.0} * (w * w);
       } else if (shape == PatchShape::Rippled) {
-        const double r = Sqrt(xn * xn + zn * zn);
-        const double ripple = Sin(2 * kPi * 1.25 * r) * w;
-        d = r > 1e-9 ? Vec{xn / r * 120.0, 0, zn / r * 90.0} * (ripple / 1.5) : Vec{};
+        // Drawn in towards the middle, with a sideways wave through it.
+        d = (Vec{-xn * 120.0, 0, -zn * 90.0} + Vec{45.0 * Sin(kPi * zn), 0, 0}) * w;
       }
       largest = std::max(largest, Length(d));
       offsets.push_back(d);
@@ -60,14 +59,12 @@ Mesh BuildBackdropPatch(PatchShape shape, const char* name, const char* texture)
   }
   const double limit = shape == PatchShape::Swirled ? 24.0 : 28.0;
   std::vector<Vec> up(offsets.size(), Vec{0, 1, 0});
-  for (int iz = 0; iz < kPatchSize; ++iz) {
-    for (int ix = 0; ix < kPatchSize; ++ix) {
-      const Vec rest{-120.0 + 20.0 * ix, 0, -90.0 + 15.0 * iz};
-      const Vec offset = largest > 0 ? offsets[static_cast<std::size_t>(iz * kPatchSize + ix)] * (limit / largest) : Vec{};
-      mesh.AddVertex(rest + offset, {0, 1, 0}, {ix / 12.0, 1.0 - iz / 12.0});
-    }
-  }
+  for (int iz = 0; iz < kPatchSize; ++iz)
+    for (int ix = 0; ix < kPatchSize; ++ix) mesh.AddVertex({-120.0 + 20.0 * ix, 0, -90.0 + 15.0 * iz}, {0, 1, 0}, {ix / 12.0, 1.0 - iz / 12.0});
+  // Triangles are laid on the rest grid, so that all three patches share them.
   AddGridTriangles(mesh, kPatchSize, kPatchSize, false, false, up);
+  if (largest > 0)
+    for (std::size_t v = 0; v < mesh.positions.size(); ++v) mesh.positions[v] = mesh.positions[v] + offsets[v] * (limit / largest);
   mesh.materials.push_back(White(texture));
   return mesh;
 }
@@ -122,7 +119,7 @@ Mesh BuildMorphRing(RingShape shape, const char* name) {
   constexpr int kAround = 40, kTube = 14;
   Mesh mesh;
   mesh.name = name;
-  std::vector<Vec> outward;
+  std::vector<Vec> outward, shaped;
   for (int i = 0; i < kAround; ++i) {
     double st, ct;
     SinCos(2 * kPi * i / kAround, st, ct);
@@ -130,7 +127,7 @@ Mesh BuildMorphRing(RingShape shape, const char* name) {
     for (int j = 0; j < kTube; ++j) {
       double sp, cp;
       SinCos(2 * kPi * j / kTube, sp, cp);
-      Vec p;
+      Vec p, flat{(41 + 22 * cp) * ct, 22 * sp, (41 + 22 * cp) * st};
       switch (shape) {
         case RingShape::Flat:  // about 126 across, 44 thick
           p = {(41 + 22 * cp) * ct, 22 * sp, (41 + 22 * cp) * st};
@@ -145,11 +142,14 @@ Mesh BuildMorphRing(RingShape shape, const char* name) {
           break;
         }
       }
-      mesh.AddVertex(p, {}, {static_cast<double>(i) / kAround, static_cast<double>(j) / kTube});
+      mesh.AddVertex(flat, {}, {static_cast<double>(i) / kAround, static_cast<double>(j) / kTube});
       outward.push_back({cp * ct, sp, cp * st});
+      shaped.push_back(p);
     }
   }
+  // Triangles are laid on the flat ring, so that the three forms share them.
   AddGridTriangles(mesh, kAround, kTube, true, true, outward);
+  mesh.positions = shaped;
   mesh.ComputeSmoothNormals();
   mesh.materials.push_back(White("DEVIL1.BMP"));
   return mesh;
