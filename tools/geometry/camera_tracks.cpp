@@ -86,11 +86,11 @@ Track TunnelTarget() {
   const double sweep[] = {-300, -150, 100, 300, 400, 250, 0, -250, -300, -100, 150, 350, 400};
   for (double x : sweep) track.values.push_back({x, 35, 100});
   // Leads the camera by about 200 along the run (where it will be a time unit later)...
-  for (int t = 13; t <= 44; ++t) track.values.push_back({0, 24, std::max(RunDistance(t + 1.0), 0.0) + 200.0 * (t < 40 ? 1.0 : (44 - t) / 4.0)});
-  // ...then up the shaft to 2800, and back to the start in a straight line.
-  for (int t = 45; t <= 52; ++t) {
+  for (int t = 13; t <= 43; ++t) track.values.push_back({0, 24, RunDistance(t + 1.0) + 200.0});
+  // ...then swings up the shaft to 2800, and back to the start in a straight line.
+  for (int t = 44; t <= 52; ++t) {
     const double s = static_cast<double>(t - 44) / (52 - 44);
-    track.values.push_back({0, 300 + (2800 - 300) * s, kTunnelEnd});
+    track.values.push_back({0, 60 + (2800 - 60) * s * (2 - s), kTunnelEnd + 200 * (1 - s)});
   }
   const Vec top{0, 2800, kTunnelEnd}, first = track.values.front();
   for (int t = 53; t <= 54; ++t) track.values.push_back(top + (first - top) * ((t - 52) / 3.0));
@@ -101,17 +101,17 @@ Track TunnelTarget() {
 // --- henge walk --------------------------------------------------------------------------------
 
 Track HengePosition() {
-  // A slow walk among the stones on the +x side of the figure: in close, out to the ring, up to
-  // look over the lintels, and back.
+  // A slow walk on the +x side of the figure: out between two trilithons, round behind the great
+  // one, back in and out again, along the ring and out through its broken side, up over the
+  // lintels and down to the figure.
   const Vec keys[] = {
-      {10, 35, 0},   {22, 28, -14}, {34, 20, -30}, {46, 16, -44}, {58, 15, -52}, {66, 15, -58},
-      {70, 15, -48}, {68, 15, -30}, {64, 15, -10}, {62, 15, 10},  {60, 15, 30},  {54, 15, 48},
-      {44, 15, 62},  {32, 15, 74},  {22, 18, 86},  {14, 24, 96},  {10, 34, 100}, {12, 48, 96},
-      {18, 62, 86},  {26, 74, 72},  {36, 80, 56},  {46, 80, 36},  {54, 76, 14},  {58, 68, -8},
-      {58, 56, -28}, {54, 42, -44}, {46, 30, -56}, {36, 20, -64}, {26, 15, -70}, {16, 15, -66},
-      {8, 15, -56},  {4, 15, -44},  {4, 15, -32},  {8, 15, -22},  {16, 15, -14}, {26, 15, -8},
-      {36, 15, 0},   {44, 15, 10},  {46, 16, 22},  {42, 18, 32},  {34, 22, 36},  {26, 26, 32},
-      {20, 30, 22},  {14, 33, 10},  {10, 35, 0},
+      {10, 35, 0},  {22, 28, 0},  {34, 20, 0},  {47, 16, -1},  {61, 15, -8},  {65, 15, -26}, {66, 15, -44},
+      {62, 15, -58}, {52, 15, -64}, {40, 15, -70}, {30, 15, -70}, {24, 15, -60}, {24, 15, -46}, {22, 15, -34},
+      {20, 16, -22}, {26, 18, -12}, {36, 20, -4},  {52, 22, 1},   {63, 20, 14},  {66, 16, 32},  {60, 15, 50},
+      {50, 15, 64},  {38, 15, 76},  {26, 18, 88},  {16, 24, 96},  {10, 34, 100}, {12, 48, 96},  {18, 62, 86},
+      {26, 74, 72},  {36, 80, 56},  {46, 80, 36},  {54, 76, 14},  {58, 68, -8},  {56, 62, -26}, {50, 58, -30},
+      {40, 60, -10}, {30, 56, 0},   {22, 52, 6},   {16, 48, 8},   {12, 44, 8},   {12, 40, 5},   {12, 38, 3},
+      {11, 37, 2},   {10.5, 36, 1}, {10, 35, 0},
   };
   return Track{"POS5", std::vector<Vec>(std::begin(keys), std::end(keys))};
 }

@@ -155,7 +155,7 @@ std::vector<HengeStone> HengeStones() {
     stones.push_back(Upright(foot, angle + random.Range(-0.2, 0.2), 6, random.Range(14, 20), 4, 1, 3));
   }
   for (int i = 0; i < 9; ++i) {
-    const double angle = (150 + i * 7.5) * kDegree;
+    const double angle = (200 + i * 7.5) * kDegree;
     stones.push_back(Upright(OnCircle(33, angle), angle, 5, random.Range(16, 22), 4, 1, 3));
   }
   // Outliers: the heel stone beyond the opening, four station stones, the slaughter stone.
