@@ -30,18 +30,25 @@ void TexelEnds(double start, double end, int size, double inverseSize, std::int3
   *fixedEnd = ToFixed(end - repeats);
 }
 
-// 1 / (count − 1), a little small so that stepping count − 1 times never passes the end.
+// 1 / (count − 1) for the runs' lengths.
 struct StepFactors {
   double factor[kPixelRun + 1];
   constexpr StepFactors() : factor() {
-    for (int count = 2; count <= kPixelRun; ++count) factor[count] = (1.0 - 1e-12) / (count - 1);
+    for (int count = 2; count <= kPixelRun; ++count) factor[count] = 1.0 / (count - 1);
   }
 };
 constexpr StepFactors kStepFactors;
 
+// The step from start to end over count pixels, rounded but never so far that count − 1 steps
+// pass the end.
 template <typename Integer>
 Integer Step(Integer start, Integer end, int count) {
-  return static_cast<Integer>(static_cast<double>(static_cast<std::int64_t>(end) - start) * kStepFactors.factor[count]);
+  const std::int64_t difference = static_cast<std::int64_t>(end) - start;
+  const double exact = static_cast<double>(difference) * kStepFactors.factor[count];
+  auto step = static_cast<std::int64_t>(exact + (exact >= 0.0 ? 0.5 : -0.5));
+  const std::int64_t reached = step * (count - 1);
+  if (difference >= 0 ? reached > difference : reached < difference) step += difference >= 0 ? -1 : 1;
+  return static_cast<Integer>(step);
 }
 
 // Where the varyings of a run come from: values at its first and last pixel.
