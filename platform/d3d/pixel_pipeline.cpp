@@ -30,18 +30,34 @@ void TexelEnds(double start, double end, int size, double inverseSize, std::int3
   *fixedEnd = ToFixed(end - repeats);
 }
 
-// 1 / (count − 1), a little small so that stepping count − 1 times never passes the end.
-struct StepFactors {
-  double factor[kPixelRun + 1];
-  constexpr StepFactors() : factor() {
-    for (int count = 2; count <= kPixelRun; ++count) factor[count] = (1.0 - 1e-12) / (count - 1);
+// The step from start to end over count pixels, rounded.
+struct Reciprocals {
+  double of[kPixelRun + 1];
+  constexpr Reciprocals() : of() {
+    for (int n = 1; n <= kPixelRun; ++n) of[n] = 1.0 / n;
   }
 };
-constexpr StepFactors kStepFactors;
+constexpr Reciprocals kReciprocals;
+
+inline double Divide(double value, int steps) {
+  return steps <= kPixelRun ? value * kReciprocals.of[steps] : value / steps;
+}
 
 template <typename Integer>
-Integer Step(Integer start, Integer end, int count) {
-  return static_cast<Integer>(static_cast<double>(static_cast<std::int64_t>(end) - start) * kStepFactors.factor[count]);
+inline Integer Step(Integer start, Integer end, int count) {
+  if (count < 2) return 0;
+  const double exact = Divide(static_cast<double>(static_cast<std::int64_t>(end) - start), count - 1);
+  return static_cast<Integer>(static_cast<std::int64_t>(exact + (exact >= 0.0 ? 0.5 : -0.5)));
+}
+
+// The same, but never so far that count − 1 steps pass the end: for values that must stay in range.
+template <typename Integer>
+inline Integer BoundedStep(Integer start, Integer end, int count) {
+  const std::int64_t difference = static_cast<std::int64_t>(end) - start;
+  std::int64_t step = Step(start, end, count);
+  const std::int64_t reached = step * (count - 1);
+  if (difference >= 0 ? reached > difference : reached < difference) step += difference >= 0 ? -1 : 1;
+  return static_cast<Integer>(step);
 }
 
 // Where the varyings of a run come from: values at its first and last pixel.
@@ -70,7 +86,7 @@ void DepthEnds(const TriangleSetup& triangle, double y, double xs, int count, Pi
   const double zEnd = std::clamp(triangle.z.At(xs + count - 1, y), 0.0, 1.0);
   *start = static_cast<std::int64_t>(zStart * scale + 8388608.0);
   const std::int64_t end = static_cast<std::int64_t>(zEnd * scale + 8388608.0);
-  *step = Step(*start, end, count);
+  *step = BoundedStep(*start, end, count);
 }
 
 std::int32_t ColourToFixed(double value) {
@@ -83,7 +99,7 @@ void InterpolateColours(const double* start, const double* end, int count, bool 
   for (int c = 0; c < 4; ++c) {
     const bool used = c < 3 || withAlpha;
     value[c] = ColourToFixed(used ? start[c] : 0.0);
-    step[c] = Step(value[c], ColourToFixed(used ? end[c] : 0.0), count);
+    step[c] = BoundedStep(value[c], ColourToFixed(used ? end[c] : 0.0), count);
   }
   for (int i = 0; i < count; ++i) {
     colours[i] = (static_cast<std::uint32_t>(value[3] >> 16) << 24) | (static_cast<std::uint32_t>(value[0] >> 16) << 16) |
@@ -154,18 +170,24 @@ std::uint32_t DitherBias(int x, int y) {
   return (threshold >> 1) | ((threshold >> 2) << 8) | ((threshold >> 1) << 16);
 }
 
-inline bool DepthPasses(D3DCMPFUNC compare, std::uint32_t incoming, std::uint32_t stored) {
+// Which of less, equal and greater pass a compare function, as bits 0, 1 and 2.
+unsigned DepthPassBits(D3DCMPFUNC compare) {
   switch (compare) {
-    case D3DCMP_LESSEQUAL: return incoming <= stored;
-    case D3DCMP_LESS: return incoming < stored;
-    case D3DCMP_GREATER: return incoming > stored;
-    case D3DCMP_GREATEREQUAL: return incoming >= stored;
-    case D3DCMP_EQUAL: return incoming == stored;
-    case D3DCMP_NOTEQUAL: return incoming != stored;
-    case D3DCMP_ALWAYS: return true;
-    case D3DCMP_NEVER: return false;
+    case D3DCMP_NEVER: return 0;
+    case D3DCMP_LESS: return 1;
+    case D3DCMP_EQUAL: return 2;
+    case D3DCMP_LESSEQUAL: return 3;
+    case D3DCMP_GREATER: return 4;
+    case D3DCMP_NOTEQUAL: return 5;
+    case D3DCMP_GREATEREQUAL: return 6;
+    case D3DCMP_ALWAYS: break;
   }
-  return false;
+  return 7;
+}
+
+inline bool DepthPasses(unsigned passBits, std::uint32_t incoming, std::uint32_t stored) {
+  const unsigned outcome = static_cast<unsigned>(incoming >= stored) + static_cast<unsigned>(incoming > stored);
+  return (passBits >> outcome) & 1;
 }
 
 // The fused kernel of the common states: stage 0 modulating texture and diffuse colour (or
@@ -176,7 +198,15 @@ void FusedSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
   const DepthState& depth = pipeline.depth;
   const bool depthUsed = depth.buffer && (depth.test || depth.write);
   const bool depth16 = depth.format == PixelFormat::Depth16;
-  const D3DCMPFUNC compare = depth.test ? depth.compare : D3DCMP_ALWAYS;
+  const unsigned passBits = DepthPassBits(depth.test ? depth.compare : D3DCMP_ALWAYS);
+  const std::int64_t largestDepth = depth16 ? 0xFFFF : 0xFFFFFFFF;
+  // Depth is linear along the row: 40.24 fixed point of the buffer's units from the span's start.
+  std::int64_t z = 0, dz = 0;
+  if (depthUsed) {
+    const double scale = static_cast<double>(largestDepth) * 16777216.0;
+    z = static_cast<std::int64_t>(std::clamp(triangle.z.At(x0, rowY), 0.0, 1.0) * scale + 8388608.0);
+    dz = static_cast<std::int64_t>(triangle.z.dx * scale);
+  }
   std::uint8_t* depthRow = depthUsed ? depth.buffer + static_cast<std::ptrdiff_t>(y) * depth.pitch : nullptr;
   std::uint8_t* targetRow = pipeline.output.buffer + static_cast<std::ptrdiff_t>(y) * pipeline.output.pitch;
   const std::uint32_t keepAlpha = pipeline.output.format == PixelFormat::Argb8888 ? 0xFFFFFFFFu : 0x00FFFFFFu;
@@ -184,53 +214,68 @@ void FusedSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
   const TextureSampler sampler = pipeline.sampler;
   const double texelShift = Texture == Texturing::Bilinear ? 0.5 : 0.0;
   const __m128i zero = _mm_setzero_si128();
-  const int firstVarying = Texture != Texturing::None ? kU : kRed;
-  const int lastVarying = Modulate || Texture == Texturing::None ? kAlpha : kV;
+  // Diffuse colour in 16-bit lanes (blue, green, red, alpha), 255 scaled to 65535, linear along
+  // the span.
+  __m128i colour = zero, colourStep = zero;
+  if constexpr (Modulate || Texture == Texturing::None) {
+    alignas(16) std::int16_t lanes[8] = {}, steps[8] = {};
+    static constexpr int kChannel[4] = {2, 1, 0, 3};  // blue, green, red, alpha of screenColour
+    const int last = x1 - 1;
+    for (int c = 0; c < 4; ++c) {
+      const Plane& plane = triangle.screenColour[kChannel[c]];
+      const auto start = static_cast<std::int32_t>(std::clamp(plane.At(x0, rowY), 0.0, 255.0) * 257.0);
+      const auto end = static_cast<std::int32_t>(std::clamp(plane.At(last, rowY), 0.0, 255.0) * 257.0);
+      lanes[c] = static_cast<std::int16_t>(start);
+      steps[c] = static_cast<std::int16_t>(BoundedStep(start, end, x1 - x0));
+    }
+    colour = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    colourStep = _mm_load_si128(reinterpret_cast<const __m128i*>(steps));
+  }
 
-  for (int x = x0; x < x1; x += kPixelRun) {
-    const int count = std::min(kPixelRun, x1 - x);
-    const double xs = x, xe = x + count - 1;
-    std::int64_t z = 0, dz = 0;
-    if (depthUsed) DepthEnds(triangle, rowY, xs, count, depth.format, &z, &dz);
-    RunEnds ends;
-    VaryingEnds(triangle, rowY, xs, xe, firstVarying, lastVarying, &ends);
+  // Texture coordinates at the start of the span and then at the end of each run, which is the
+  // start of the next: perspective-correct there, linear in between. Without perspective the
+  // whole span is one run.
+  const int runLength = triangle.perspective ? kPixelRun : x1 - x0;
+  double uAt = 0.0, vAt = 0.0;
+  auto texelsAt = [&](double px, double* uOut, double* vOut) {
+    double w = 1.0;
+    if (triangle.perspective) {
+      const double rhw = triangle.rhw.At(px, rowY);
+      w = rhw > 0.0 ? 1.0 / rhw : 0.0;
+    }
+    *uOut = triangle.varyings[kU].At(px, rowY) * w * sampler.width - texelShift;
+    *vOut = triangle.varyings[kV].At(px, rowY) * w * sampler.height - texelShift;
+  };
+  if constexpr (Texture != Texturing::None) texelsAt(x0, &uAt, &vAt);
 
+  for (int x = x0; x < x1; x += runLength) {
+    const int count = std::min(runLength, x1 - x);
     std::int32_t u = 0, v = 0, du = 0, dv = 0;
     if constexpr (Texture != Texturing::None) {
+      const bool lastRun = x + count >= x1;
+      const int steps = lastRun ? count - 1 : count;
+      double uNext, vNext;
+      texelsAt(x + steps, &uNext, &vNext);
       std::int32_t uEnd, vEnd;
-      TexelEnds(ends.start[kU] * sampler.width - texelShift, ends.end[kU] * sampler.width - texelShift, sampler.width,
-                sampler.inverseWidth, &u, &uEnd);
-      TexelEnds(ends.start[kV] * sampler.height - texelShift, ends.end[kV] * sampler.height - texelShift,
-                sampler.height, sampler.inverseHeight, &v, &vEnd);
-      du = Step(u, uEnd, count);
-      dv = Step(v, vEnd, count);
-    }
-    // Diffuse colour in 16-bit lanes (blue, green, red, alpha), 255 scaled to 65535.
-    __m128i colour = zero, colourStep = zero;
-    if constexpr (Modulate || Texture == Texturing::None) {
-      alignas(16) std::int16_t lanes[8] = {}, steps[8] = {};
-      static constexpr int kChannel[4] = {kBlue, kGreen, kRed, kAlpha};
-      for (int c = 0; c < 4; ++c) {
-        const auto start = static_cast<std::int32_t>(std::clamp(ends.start[kChannel[c]], 0.0, 255.0) * 257.0);
-        const auto end = static_cast<std::int32_t>(std::clamp(ends.end[kChannel[c]], 0.0, 255.0) * 257.0);
-        lanes[c] = static_cast<std::int16_t>(start);
-        steps[c] = static_cast<std::int16_t>(Step(start, end, count));
-      }
-      colour = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
-      colourStep = _mm_load_si128(reinterpret_cast<const __m128i*>(steps));
+      TexelEnds(uAt, uNext, sampler.width, sampler.inverseWidth, &u, &uEnd);
+      TexelEnds(vAt, vNext, sampler.height, sampler.inverseHeight, &v, &vEnd);
+      du = Step(u, uEnd, steps + 1);
+      dv = Step(v, vEnd, steps + 1);
+      uAt = uNext;
+      vAt = vNext;
     }
 
     for (int i = 0; i < count; ++i, z += dz, u += du, v += dv, colour = _mm_add_epi16(colour, colourStep)) {
       const int px = x + i;
       if (depthUsed) {
-        const auto incoming = static_cast<std::uint32_t>(z >> 24);
+        const auto incoming = static_cast<std::uint32_t>(std::clamp<std::int64_t>(z >> 24, 0, largestDepth));
         if (depth16) {
           auto* stored = reinterpret_cast<std::uint16_t*>(depthRow) + px;
-          if (!DepthPasses(compare, incoming, *stored)) continue;
+          if (!DepthPasses(passBits, incoming, *stored)) continue;
           if (depth.write) *stored = static_cast<std::uint16_t>(incoming);
         } else {
           auto* stored = reinterpret_cast<std::uint32_t*>(depthRow) + px;
-          if (!DepthPasses(compare, incoming, *stored)) continue;
+          if (!DepthPasses(passBits, incoming, *stored)) continue;
           if (depth.write) *stored = incoming;
         }
       }

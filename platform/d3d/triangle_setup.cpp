@@ -84,6 +84,9 @@ bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const Raster
       setup->varyings[k] = plane(v[0]->varyings[k], v[1]->varyings[k], v[2]->varyings[k]);
   }
 
+  for (int c = 0; c < 4; ++c)
+    setup->screenColour[c] = plane(v[0]->varyings[kRed + c], v[1]->varyings[kRed + c], v[2]->varyings[kRed + c]);
+
   setup->flatColour = true;
   for (int k = kRed; k <= kSpecularBlue; ++k)
     if (v[0]->varyings[k] != v[1]->varyings[k] || v[0]->varyings[k] != v[2]->varyings[k]) setup->flatColour = false;

@@ -40,6 +40,9 @@ struct TriangleSetup {
   Plane z;
   Plane rhw;
   Plane varyings[kVaryingCount];
+  // Diffuse red, green, blue and alpha linear in screen space, for the fused kernels, which shade
+  // colour without perspective correction (Gouraud shading across small triangles).
+  Plane screenColour[4];
   bool perspective;
   bool minified;  // more than one texel per pixel
   bool flatColour;  // all three vertices share diffuse and specular colour

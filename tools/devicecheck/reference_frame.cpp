@@ -128,17 +128,25 @@ HRESULT ReferenceFrame::Create() {
 
 HRESULT ReferenceFrame::Draw() {
   if (!device) return E_FAIL;
+  Clear();
+  const HRESULT status = device->BeginScene();
+  if (FAILED(status)) return status;
+  DrawBackdrop();
+  DrawLitTorus();
+  DrawAdditiveTorus();
+  return device->EndScene();
+}
+
+void ReferenceFrame::Clear() {
   Matrix4 view, projection;
   BuildLookAt(view, Vec3(0.0f, 60.0f, -290.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
   BuildProjection(projection, std::numbers::pi_v<float> / 4.0f, 1.0f, 1.0f, 5000.0f);
   device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
   device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
-
   device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-  const HRESULT status = device->BeginScene();
-  if (FAILED(status)) return status;
+}
 
-  // Backdrop.
+void ReferenceFrame::DrawBackdrop() {
   const ScreenVertex backdrop[4] = {
       {0.0f, 768.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0.0f, 1.0f},
       {0.0f, 0.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0.0f, 0.0f},
@@ -157,8 +165,9 @@ HRESULT ReferenceFrame::Draw() {
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   device->DrawPrimitive(D3DPT_TRIANGLESTRIP, SCREEN_VERTEX_FORMAT, backdrop, 4, 0);
+}
 
-  // Lit torus.
+void ReferenceFrame::DrawLitTorus() {
   Matrix4 rotation, world;
   SetRotationY(rotation, 0.3f);
   MultiplyMatrix(world, Scale(1.8f), rotation);
@@ -182,8 +191,10 @@ HRESULT ReferenceFrame::Draw() {
   const DWORD indexCount = static_cast<DWORD>(torusIndices.size());
   device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, MESH_VERTEX_FORMAT, torusVertices.data(), vertexCount,
                                torusIndices.data(), indexCount, 0);
+}
 
-  // Additive torus.
+void ReferenceFrame::DrawAdditiveTorus() {
+  Matrix4 rotation, world;
   SetRotationX(rotation, 1.0f);
   MultiplyMatrix(world, Scale(2.4f), rotation);
   device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
@@ -193,7 +204,8 @@ HRESULT ReferenceFrame::Draw() {
   device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
   device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
   device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+  const DWORD vertexCount = static_cast<DWORD>(torusVertices.size());
+  const DWORD indexCount = static_cast<DWORD>(torusIndices.size());
   device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, MESH_VERTEX_FORMAT, torusVertices.data(), vertexCount,
                                torusIndices.data(), indexCount, 0);
-  return device->EndScene();
 }

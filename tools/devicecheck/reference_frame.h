@@ -16,8 +16,12 @@ class ReferenceFrame {
 
   // Makes the surfaces, the device, the textures and the torus.
   HRESULT Create();
-  // Clears and draws the frame.
+  // Clears and draws the frame: the four steps below in order, inside BeginScene and EndScene.
   HRESULT Draw();
+  void Clear();
+  void DrawBackdrop();
+  void DrawLitTorus();
+  void DrawAdditiveTorus();
   IDirectDrawSurface7* Target() const { return target; }
 
  private:
