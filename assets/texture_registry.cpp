@@ -2,13 +2,15 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
-#include "platform/ddraw/ddraw_types.h"
+#include "platform/d3d/direct3d.h"
+#include "platform/ddraw/ddraw.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/resources.h"
 
@@ -59,6 +61,221 @@ void FreeImages(TextureEntry& entry) {
   entry.pixels.reset();
 }
 
+void ReleaseSurface(TextureEntry& entry) {
+  if (entry.surface) entry.surface->Release();
+  entry.surface = nullptr;
+}
+
+DWORD SmallestPowerOfTwoAtLeast(DWORD size) {
+  DWORD power = 1;
+  while (power < size && power < 0x80000000u) power <<= 1;
+  return power;
+}
+
+struct FormatWish {
+  DWORD bitCount;
+  bool palettised;
+  bool alpha;
+  DDPIXELFORMAT found;
+  bool fitted;
+};
+
+HRESULT MatchTextureFormat(DDPIXELFORMAT* format, void* context) {
+  auto* wish = static_cast<FormatWish*>(context);
+  if (format->dwFlags & (DDPF_LUMINANCE | DDPF_BUMPLUMINANCE | DDPF_BUMPDUDV)) return D3DENUMRET_OK;
+  if (wish->palettised) {
+    if (!(format->dwFlags & DDPF_PALETTEINDEXED8)) return D3DENUMRET_OK;
+  } else {
+    if (format->dwRGBBitCount < 16 || (format->dwFlags & DDPF_FOURCC) || format->dwRGBAlphaBitMask == 0xF000)
+      return D3DENUMRET_OK;
+    if (wish->alpha != ((format->dwFlags & DDPF_ALPHAPIXELS) != 0)) return D3DENUMRET_OK;
+    if (format->dwRGBBitCount != wish->bitCount) return D3DENUMRET_OK;
+  }
+  wish->found = *format;
+  wish->fitted = true;
+  return D3DENUMRET_CANCEL;
+}
+
+// A surface in system memory of the image's own size, in the texture's format.
+HRESULT CreateStagingSurface(IDirectDraw7* directDraw, const DDSURFACEDESC2& texture, DWORD width, DWORD height,
+                             IDirectDrawSurface7** staging) {
+  DDSURFACEDESC2 description = texture;
+  description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE;
+  description.dwWidth = width;
+  description.dwHeight = height;
+  description.ddsCaps = DDSCAPS2{DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 0, 0, {0}};
+  return directDraw->CreateSurface(&description, staging, nullptr);
+}
+
+// White (with TEXTURE_TRANSPARENT_WHITE) or black pixels become clear, all others opaque.
+void ApplyColourKey(IDirectDrawSurface7* texture, DWORD flags) {
+  DDSURFACEDESC2 locked{};
+  locked.dwSize = sizeof locked;
+  HRESULT status;
+  while ((status = texture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr)) == DDERR_WASSTILLDRAWING) {
+  }
+  if (FAILED(status)) return;
+  const DDPIXELFORMAT& format = locked.ddpfPixelFormat;
+  const DWORD colourMask = format.dwRBitMask | format.dwGBitMask | format.dwBBitMask;
+  const DWORD key = (flags & TEXTURE_TRANSPARENT_WHITE) ? colourMask : 0;
+  for (DWORD y = 0; y < locked.dwHeight; ++y) {
+    auto* row = static_cast<std::uint8_t*>(locked.lpSurface) + static_cast<std::ptrdiff_t>(y) * locked.lPitch;
+    for (DWORD x = 0; x < locked.dwWidth; ++x) {
+      if (format.dwRGBBitCount == 16) {
+        auto* pixel = reinterpret_cast<std::uint16_t*>(row) + x;
+        const DWORD colour = *pixel & colourMask;
+        *pixel = static_cast<std::uint16_t>(colour == key ? colour : colour | format.dwRGBAlphaBitMask);
+      } else if (format.dwRGBBitCount == 32) {
+        auto* pixel = reinterpret_cast<std::uint32_t*>(row) + x;
+        const DWORD colour = *pixel & colourMask;
+        *pixel = colour == key ? colour : colour | format.dwRGBAlphaBitMask;
+      }
+    }
+  }
+  texture->Unlock(nullptr);
+}
+
+HRESULT FillFromBitmap(TextureEntry& entry, IDirectDraw7* directDraw, const DDSURFACEDESC2& description) {
+  BITMAP bitmap{};
+  GetObjectA(entry.bitmap, sizeof bitmap, &bitmap);
+  IDirectDrawSurface7* staging = nullptr;
+  const HRESULT status = CreateStagingSurface(directDraw, description, static_cast<DWORD>(bitmap.bmWidth),
+                                              static_cast<DWORD>(bitmap.bmHeight), &staging);
+  if (FAILED(status)) return status;
+  const HDC memory = CreateCompatibleDC(nullptr);
+  if (!memory) {
+    staging->Release();
+    return S_OK;
+  }
+  SelectObject(memory, entry.bitmap);
+  HDC surfaceContext = nullptr;
+  if (SUCCEEDED(staging->GetDC(&surfaceContext))) {
+    BitBlt(surfaceContext, 0, 0, bitmap.bmWidth, bitmap.bmHeight, memory, 0, 0, SRCCOPY);
+    staging->ReleaseDC(surfaceContext);
+  }
+  DeleteDC(memory);
+  entry.surface->Blt(nullptr, staging, nullptr, DDBLT_WAIT, nullptr);
+  staging->Release();
+  if ((entry.flags & (TEXTURE_TRANSPARENT_WHITE | TEXTURE_TRANSPARENT_BLACK)) &&
+      description.ddpfPixelFormat.dwRGBAlphaBitMask)
+    ApplyColourKey(entry.surface, entry.flags);
+  return S_OK;
+}
+
+struct ChannelShift {
+  int left;
+  int right;
+};
+
+ChannelShift ShiftFor(DWORD mask) {
+  if (!mask) return ChannelShift{0, 8};
+  int low = 0;
+  while (!(mask & (1u << low))) ++low;
+  int high = low;
+  while (high < 31 && (mask & (1u << (high + 1)))) ++high;
+  return ChannelShift{low, 8 - (high - low + 1)};
+}
+
+DWORD PlaceChannel(std::uint32_t value, ChannelShift shift, DWORD mask) {
+  const std::uint32_t narrowed = shift.right >= 0 ? value >> shift.right : value << -shift.right;
+  return (narrowed << shift.left) & mask;
+}
+
+HRESULT FillFromPixels(TextureEntry& entry, IDirectDraw7* directDraw, const DDSURFACEDESC2& description) {
+  IDirectDrawSurface7* staging = nullptr;
+  if (FAILED(CreateStagingSurface(directDraw, description, entry.width, entry.height, &staging))) return S_OK;
+  DDSURFACEDESC2 locked{};
+  locked.dwSize = sizeof locked;
+  if (SUCCEEDED(staging->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr))) {
+    const DDPIXELFORMAT& format = locked.ddpfPixelFormat;
+    const ChannelShift red = ShiftFor(format.dwRBitMask), green = ShiftFor(format.dwGBitMask),
+                       blue = ShiftFor(format.dwBBitMask), alpha = ShiftFor(format.dwRGBAlphaBitMask);
+    for (DWORD y = 0; y < entry.height; ++y) {
+      auto* row = static_cast<std::uint8_t*>(locked.lpSurface) + static_cast<std::ptrdiff_t>(y) * locked.lPitch;
+      for (DWORD x = 0; x < entry.width; ++x) {
+        const std::uint32_t value = entry.pixels[static_cast<size_t>(y) * entry.width + x];
+        const DWORD pixel = PlaceChannel(value >> 24, red, format.dwRBitMask) |
+                            PlaceChannel(value >> 16 & 0xFF, green, format.dwGBitMask) |
+                            PlaceChannel(value >> 8 & 0xFF, blue, format.dwBBitMask) |
+                            PlaceChannel(value & 0xFF, alpha, format.dwRGBAlphaBitMask);
+        if (format.dwRGBBitCount == 32)
+          reinterpret_cast<std::uint32_t*>(row)[x] = pixel;
+        else
+          reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(pixel);
+      }
+    }
+    staging->Unlock(nullptr);
+    entry.surface->Blt(nullptr, staging, nullptr, DDBLT_WAIT, nullptr);
+  }
+  staging->Release();
+  return S_OK;
+}
+
+HRESULT MakeTextureSurface(TextureEntry& entry, IDirect3DDevice7* device) {
+  ReleaseSurface(entry);
+  if (!device) return E_INVALIDARG;
+  D3DDEVICEDESC7 caps{};
+  if (FAILED(device->GetCaps(&caps))) return E_FAIL;
+
+  DDSURFACEDESC2 description{};
+  description.dwSize = sizeof description;
+  description.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE;
+  description.dwTextureStage = entry.stage;
+  description.dwWidth = entry.width;
+  description.dwHeight = entry.height;
+  description.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+  if (caps.deviceGUID == IID_IDirect3DHALDevice || caps.deviceGUID == IID_IDirect3DTnLHalDevice)
+    description.ddsCaps.dwCaps2 |= DDSCAPS2_TEXTUREMANAGE;
+  else
+    description.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+
+  const DWORD textureCaps = caps.dpcTriCaps.dwTextureCaps;
+  if (textureCaps & D3DPTEXTURECAPS_POW2) {
+    description.dwWidth = SmallestPowerOfTwoAtLeast(description.dwWidth);
+    description.dwHeight = SmallestPowerOfTwoAtLeast(description.dwHeight);
+  }
+  const DWORD maxWidth = caps.dwMaxTextureWidth ? caps.dwMaxTextureWidth : 256;
+  const DWORD maxHeight = caps.dwMaxTextureHeight ? caps.dwMaxTextureHeight : 256;
+  description.dwWidth = std::min(description.dwWidth, maxWidth);
+  description.dwHeight = std::min(description.dwHeight, maxHeight);
+  if (textureCaps & D3DPTEXTURECAPS_SQUAREONLY)
+    description.dwWidth = description.dwHeight = std::max(description.dwWidth, description.dwHeight);
+
+  FormatWish wish{entry.bitsPerPixel, entry.bitsPerPixel <= 8, false, {}, false};
+  if (entry.flags & TEXTURE_PREFER_16BIT)
+    wish.bitCount = 16;
+  else if (entry.flags & TEXTURE_PREFER_32BIT)
+    wish.bitCount = 32;
+  if ((entry.flags & (TEXTURE_TRANSPARENT_WHITE | TEXTURE_TRANSPARENT_BLACK)) && entry.bitsPerPixel <= 8) {
+    wish.alpha = true;
+    wish.palettised = wish.palettised && (textureCaps & D3DPTEXTURECAPS_ALPHAPALETTE);
+  }
+  device->EnumTextureFormats(MatchTextureFormat, &wish);
+  if (!wish.fitted) {
+    wish.palettised = false;
+    wish.bitCount = 16;
+    device->EnumTextureFormats(MatchTextureFormat, &wish);
+    if (!wish.fitted) return E_FAIL;
+  }
+  description.ddpfPixelFormat = wish.found;
+
+  IDirectDrawSurface7* target = nullptr;
+  if (FAILED(device->GetRenderTarget(&target)) || !target) return E_FAIL;
+  IDirectDraw7* directDraw = nullptr;
+  HRESULT status = target->GetDDInterface(reinterpret_cast<void**>(&directDraw));
+  target->Release();
+  if (FAILED(status) || !directDraw) return E_FAIL;
+  status = directDraw->CreateSurface(&description, &entry.surface, nullptr);
+  if (SUCCEEDED(status)) {
+    if (entry.bitmap)
+      status = FillFromBitmap(entry, directDraw, description);
+    else if (entry.pixels)
+      status = FillFromPixels(entry, directDraw, description);
+  }
+  directDraw->Release();
+  return status;
+}
+
 }  // namespace
 
 TextureEntry* FindTexture(const char* name) {
@@ -101,18 +318,26 @@ IDirectDrawSurface7* GetTextureSurface(const char* name) {
   return entry ? entry->surface : nullptr;
 }
 
-HRESULT CreateTextureSurface(const char* name, IDirect3DDevice7*) {
-  return FindTexture(name) ? E_NOTIMPL : DDERR_NOTFOUND;
+HRESULT CreateTextureSurface(const char* name, IDirect3DDevice7* device) {
+  TextureEntry* entry = FindTexture(name);
+  return entry ? MakeTextureSurface(*entry, device) : DDERR_NOTFOUND;
 }
 
-HRESULT CreateTextureSurfaces(IDirect3DDevice7*) { return S_OK; }
+HRESULT CreateTextureSurfaces(IDirect3DDevice7* device) {
+  for (TextureEntry* entry = RegistryHead; entry; entry = entry->next) MakeTextureSurface(*entry, device);
+  return S_OK;
+}
 
-HRESULT ReleaseTextureSurfaces() { return S_OK; }
+HRESULT ReleaseTextureSurfaces() {
+  for (TextureEntry* entry = RegistryHead; entry; entry = entry->next) ReleaseSurface(*entry);
+  return S_OK;
+}
 
 HRESULT RemoveTexture(const char* name) {
   TextureEntry* entry = FindTexture(name);
   if (!entry) return S_OK;
   Unlink(entry);
+  ReleaseSurface(*entry);
   FreeImages(*entry);
   delete entry;
   return S_OK;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d/software_device.h"
+#include "support/software_target.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -173,6 +175,110 @@ TEST_F(TextureRegistryTest, TgaFilesThatCannotBeReadAreRefused) {
     WriteFile(c.name, c.file);
     EXPECT_EQ(Register(c.name), E_FAIL) << c.name;
   }
+}
+
+// A picture of the given size as an uncompressed 24-bit TGA, red in its top-left corner.
+std::vector<std::uint8_t> PlainTga(int width, int height) {
+  std::vector<std::uint8_t> body(static_cast<size_t>(width) * height * 3, 40);
+  body[0] = 0;  // stored top row first: blue, green, red
+  body[1] = 0;
+  body[2] = 255;
+  std::vector<std::uint8_t> file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
+                                    static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8), 24,
+                                    0x20};
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+DDSURFACEDESC2 DescriptionOf(IDirectDrawSurface7* surface) {
+  DDSURFACEDESC2 description{};
+  description.dwSize = sizeof description;
+  surface->GetSurfaceDesc(&description);
+  return description;
+}
+
+TEST_F(TextureRegistryTest, SurfacesFollowTheDevicesSizeRules) {
+  SoftwareTarget target(16, 16);
+  auto& caps = dynamic_cast<SoftwareDevice&>(*target.device).caps;
+  struct Case {
+    const char* name;
+    int width, height;
+    DWORD textureCaps, maxWidth, maxHeight;
+    DWORD expectedWidth, expectedHeight;
+  };
+  const Case cases[] = {
+      {"tall.tga", 64, 128, D3DPTEXTURECAPS_SQUAREONLY, 1024, 1024, 128, 128},
+      {"large.tga", 512, 512, 0, 0, 0, 256, 256},  // limits reported as 0 count as 256
+      {"odd.tga", 3, 5, D3DPTEXTURECAPS_POW2, 1024, 1024, 4, 8},
+      {"one.tga", 1, 1, D3DPTEXTURECAPS_POW2, 1024, 1024, 1, 1},
+      {"wide.tga", 300, 20, D3DPTEXTURECAPS_POW2, 256, 1024, 256, 32},
+      {"plain.tga", 40, 24, 0, 64, 64, 40, 24},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.name, PlainTga(c.width, c.height));
+    ASSERT_EQ(Register(c.name), S_OK) << c.name;
+    caps.dpcTriCaps.dwTextureCaps = c.textureCaps;
+    caps.dwMaxTextureWidth = c.maxWidth;
+    caps.dwMaxTextureHeight = c.maxHeight;
+    ASSERT_EQ(CreateTextureSurface(c.name, target.device), S_OK) << c.name;
+    const DDSURFACEDESC2 description = DescriptionOf(GetTextureSurface(c.name));
+    EXPECT_EQ(description.dwWidth, c.expectedWidth) << c.name;
+    EXPECT_EQ(description.dwHeight, c.expectedHeight) << c.name;
+    EXPECT_TRUE(description.ddsCaps.dwCaps & DDSCAPS_TEXTURE);
+    EXPECT_TRUE(description.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
+  }
+  ReleaseTextureSurfaces();
+}
+
+TEST_F(TextureRegistryTest, TwentyFourBitImagesBecomeTheFirstSixteenBitFormatWithoutAlpha) {
+  SoftwareTarget target(16, 16);
+  ASSERT_EQ(Register("Devil.bmp"), S_OK);
+  ASSERT_EQ(CreateTextureSurface("Devil.bmp", target.device), S_OK);
+  IDirectDrawSurface7* texture = GetTextureSurface("devil.bmp");
+  ASSERT_NE(texture, nullptr);
+  DDSURFACEDESC2 locked{};
+  locked.dwSize = sizeof locked;
+  ASSERT_EQ(texture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), S_OK);
+  EXPECT_EQ(locked.ddpfPixelFormat.dwRGBBitCount, 16u);
+  EXPECT_EQ(locked.ddpfPixelFormat.dwGBitMask, 0x07E0u);  // 565, no alpha
+  EXPECT_EQ(locked.ddpfPixelFormat.dwRGBAlphaBitMask, 0u);
+  const auto* top = static_cast<const std::uint16_t*>(locked.lpSurface);
+  EXPECT_EQ(top[0], 0xF800);  // red, green, blue across the top row
+  EXPECT_EQ(top[1], 0x07E0);
+  EXPECT_EQ(top[2], 0x001F);
+  texture->Unlock(nullptr);
+  ReleaseTextureSurfaces();
+}
+
+TEST_F(TextureRegistryTest, SurfacesAreMadeAgainAndLetGoWithoutTheImages) {
+  SoftwareTarget target(16, 16);
+  WriteFile("second.tga", PlainTga(8, 8));
+  ASSERT_EQ(Register("Devil.bmp"), S_OK);
+  ASSERT_EQ(Register("second.tga"), S_OK);
+  EXPECT_EQ(CreateTextureSurface("unknown.bmp", target.device), DDERR_NOTFOUND);
+  EXPECT_EQ(CreateTextureSurface("second.tga", nullptr), E_INVALIDARG);
+
+  // Each surface holds the display object; count its references to see them go.
+  const ULONG alone = (target.directDraw->AddRef(), target.directDraw->Release());
+  EXPECT_EQ(CreateTextureSurfaces(target.device), S_OK);
+  IDirectDrawSurface7* first = GetTextureSurface("Devil.bmp");
+  EXPECT_NE(first, nullptr);
+  EXPECT_NE(GetTextureSurface("second.tga"), nullptr);
+  EXPECT_EQ((target.directDraw->AddRef(), target.directDraw->Release()), alone + 2);
+
+  EXPECT_EQ(CreateTextureSurfaces(target.device), S_OK);  // made anew, the old ones released
+  EXPECT_EQ((target.directDraw->AddRef(), target.directDraw->Release()), alone + 2);
+
+  EXPECT_EQ(ReleaseTextureSurfaces(), S_OK);
+  EXPECT_EQ(GetTextureSurface("Devil.bmp"), nullptr);
+  EXPECT_EQ(GetTextureSurface("second.tga"), nullptr);
+  EXPECT_NE(FindTexture("second.tga")->pixels, nullptr);  // the image stays
+  EXPECT_EQ((target.directDraw->AddRef(), target.directDraw->Release()), alone);
+
+  ASSERT_EQ(CreateTextureSurface("second.tga", target.device), S_OK);
+  EXPECT_EQ(RemoveTexture("second.tga"), S_OK);
+  EXPECT_EQ((target.directDraw->AddRef(), target.directDraw->Release()), alone);
 }
 
 }  // namespace
