@@ -182,3 +182,9 @@ int CompareModes(const ModeInfo& a, const ModeInfo& b) {
   if (BitsPerPixel(a) != BitsPerPixel(b)) return BitsPerPixel(a) < BitsPerPixel(b) ? -1 : 1;
   return 0;
 }
+
+void ClearDeviceCatalog() {
+  ReleaseModeLists();
+  for (DeviceInfo& device : Catalog.devices) std::free(device.modes);
+  std::memset(&Catalog, 0, sizeof Catalog);
+}

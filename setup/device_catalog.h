@@ -40,3 +40,5 @@ void GetCatalogDevices(DeviceInfo** first, DWORD* count);
 HRESULT PickDefaultDevice(DeviceInfo** result, DWORD flags);
 void ReleaseModeLists();
 int CompareModes(const ModeInfo& a, const ModeInfo& b);
+// Empties the catalogue so that it can be built again (the program builds it once).
+void ClearDeviceCatalog();
