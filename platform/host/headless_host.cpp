@@ -1,13 +1,18 @@
 #include "platform/host/headless_host.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window_system.h"
 
 void HeadlessHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
-  // Nothing else can happen here, so a wait for ever would never end.
-  if (deadlineMicroseconds != UINT64_MAX && deadlineMicroseconds > clock) Advance(deadlineMicroseconds - clock);
+  if (deadlineMicroseconds == UINT64_MAX) {
+    // Without a display nothing else can ever arrive: end rather than wait for ever.
+    std::fprintf(stderr, "velmora: waiting for a message that can never come; stopping\n");
+    std::abort();
+  }
+  if (deadlineMicroseconds > clock) Advance(deadlineMicroseconds - clock);
 }
 
 void HeadlessHost::PresentFrame(const PixelTarget& frame, int, int) {
