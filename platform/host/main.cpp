@@ -9,7 +9,9 @@
 #include "app/velmora_main.h"
 #include "platform/host/headless_run.h"
 #include "platform/host/host_options.h"
+#include "platform/host/sdl_audio_output.h"
 #include "platform/host/sdl_host.h"
+#include "platform/sound/audio_output.h"
 #include "platform/sound/fmod.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_system.h"
@@ -47,10 +49,13 @@ int main(int argc, char** argv) {
     if (!screen->Start()) screen.reset();
   }
   if (screen) {
+    SdlAudioOutput speakers;
+    SetAudioOutput(&speakers);
     InstallHost(screen.get());
     char commandLine[] = "";
     const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);
     FSOUND_Close();
+    SetAudioOutput(nullptr);
     InstallHost(nullptr);
     return exitCode;
   }

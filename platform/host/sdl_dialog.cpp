@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/host/font_lookup.h"
+#include "platform/host/host_options.h"
 #include "platform/host/sdl_host.h"
+#include "platform/host/setup_answers.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window_internals.h"
 
@@ -75,6 +77,10 @@ void LoadDialogFont(const DialogLayout& layout) {
 void SdlHost::RunDialog(HWND dialog) {
   const DialogLayout* layout = GetDialogLayout(dialog);
   if (!layout) return;
+  if (CurrentHostOptions().pressOk) {
+    AnswerSetupDialog(dialog, CurrentHostOptions());
+    return;
+  }
   const int width = static_cast<int>(layout->width * kUnitX);
   const int height = static_cast<int>(layout->height * kUnitY);
   SDL_Window* window = SDL_CreateWindow(layout->caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
