@@ -82,7 +82,9 @@ int SetUpSound(HDC dc) {
   return y;
 }
 
-void ShowLoadingScreen(DemoApp& demo) {
+}  // namespace
+
+void ShowLoadingScreen(AppFramework& app) {
   LoadingWindow = GetActiveWindow();
   HFONT font = CreateFontA(14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                            CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, "ARIAL");
@@ -101,19 +103,17 @@ void ShowLoadingScreen(DemoApp& demo) {
   DrawLine(dc, top, "preparing DirectX subsystem...");
   DrawLine(dc, top + 15, "setting up system enviroment:");
   DrawLine(dc, top + 35, "[] Loading Textures");
-  demo.LoadAllTextures();
+  app.LoadAllTextures();
   DrawLine(dc, top + 50, "[] Camera Splines");
-  demo.LoadAllSplines();
+  app.LoadAllSplines();
   DrawLine(dc, top + 65, "[] 3d Meshes");
-  demo.LoadAllMeshes();
+  app.LoadAllMeshes();
   UpdateWindow(LoadingWindow);
   DrawLine(dc, top + 80, "Init done");
 
   ReleaseDC(LoadingWindow, dc);
   DeleteObject(font);
 }
-
-}  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
   ActiveSceneIndex = NO_ACTIVE_SCENE;
