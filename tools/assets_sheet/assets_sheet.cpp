@@ -1,7 +1,7 @@
 // velmora-assets OUTDIR [GENERATED]: pictures of every generated asset, for looking them over.
 //   OUTDIR/pictures/<NAME>.png   each bitmap as it is          OUTDIR/pictures.png  all of them
-//   OUTDIR/meshes/<NAME>.png     each X file, front and three-quarter view, one row per mesh
-//                                 for files holding several (the morph sets)
+//   OUTDIR/meshes/<NAME>.png     each X file: front and three-quarter view and a wireframe, one
+//                                 row per mesh for files holding several (the morph sets)
 //   OUTDIR/meshes.png            every X file's three-quarter view at half size
 //   OUTDIR/tracks/camera<N>.png  each camera path in three orthographic views
 // GENERATED defaults to the build's folder of generated assets. Prints what it finds odd (missing
@@ -47,6 +47,15 @@ const ViewAngle kAngles[2] = {
 const std::map<int, std::vector<std::string>> kPathScenery = {
     {0, {"RING1"}}, {3, {"TUNNEL1"}}, {4, {"KNOT"}}, {5, {"HENGE1"}}, {8, {"SHIP"}}, {9, {"BEHIND", "KESTLICHT"}},
 };
+
+// The files their scenes draw with culling off; the others lose their counter-clockwise faces, as
+// in the demo, so that a face wound the wrong way shows as a hole.
+const std::vector<std::string> kDrawnWithBothFaces = {"BACK", "BACK_GRP", "NEBULA1", "FLYGRL", "SHIP", "BEHIND",
+                                                      "KESTLICHT"};
+
+bool DrawnWithBothFaces(const std::string& name) {
+  return std::find(kDrawnWithBothFaces.begin(), kDrawnWithBothFaces.end(), name) != kDrawnWithBothFaces.end();
+}
 
 struct LoadedMesh {
   std::string name;  // file name without .x
@@ -116,7 +125,7 @@ Canvas MeshSheet(MeshStudio& studio, const LoadedMesh& mesh, const std::vector<P
   else
     rows.push_back(mesh.parts);
   const Bounds bounds = PartBounds(mesh.parts);
-  const int width = 2 * kViewWidth + 3 * kGap;
+  const int width = 3 * kViewWidth + 4 * kGap;
   const int rowHeight = kViewHeight + kLabelHeight;
   Canvas sheet(width, 40 + static_cast<int>(rows.size()) * (rowHeight + kGap), kBackground);
   const Vec3 size = Subtract(bounds.max, bounds.min);
@@ -126,17 +135,23 @@ Canvas MeshSheet(MeshStudio& studio, const LoadedMesh& mesh, const std::vector<P
                 size.z);
   sheet.Text(kGap, 8, mesh.name + ".x", kInk, 17, true);
   sheet.Text(kGap + 150, 11, bounds.Empty() ? "no meshes" : extent, kDim, 13);
+  sheet.Text(width - 250, 11, DrawnWithBothFaces(mesh.name) ? "both faces drawn" : "back faces culled", kDim, 13);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const int top = 40 + static_cast<int>(r) * (rowHeight + kGap);
     for (int v = 0; v < 2; ++v) {
       const int left = kGap + v * (kViewWidth + kGap);
-      sheet.Paste(studio.Render(rows[r], bounds, kAngles[v]), left, top + kLabelHeight);
+      sheet.Paste(studio.Render(rows[r], bounds, kAngles[v], DrawnWithBothFaces(mesh.name)), left, top + kLabelHeight);
       for (const MeshPart& part : rows[r]) {
         const std::string name = part.node->name[0] ? std::string("\"") + part.node->name + "\"" : "(unnamed)";
         sheet.Text(left, top + 4, "mesh " + name + " - " + kAngles[v].name, kInk, 13, true);
         sheet.Text(left, top + 23, Describe(*part.node, pictures), kDim, 12);
       }
     }
+    const int left = kGap + 2 * (kViewWidth + kGap);
+    const char* along = "";
+    sheet.Paste(Wireframe(rows[r], bounds, kViewWidth, kViewHeight, &along), left, top + kLabelHeight);
+    sheet.Text(left, top + 4, std::string("wireframe, seen along ") + along, kInk, 13, true);
+    sheet.Text(left, top + 23, "orthographic, framed like the views beside it", kDim, 12);
   }
   return sheet;
 }
@@ -151,7 +166,8 @@ Canvas MeshContactSheet(MeshStudio& studio, const std::vector<LoadedMesh>& meshe
     const int top = 40 + static_cast<int>(i / kColumns) * (kCellHeight + kGap);
     // A morph set shows its first mesh: the others lie in the same place.
     const std::vector<MeshPart> parts(meshes[i].parts.begin(), meshes[i].parts.begin() + std::min<std::size_t>(1, meshes[i].parts.size()));
-    sheet.Paste(studio.Render(parts, PartBounds(parts), kAngles[1]).Halved(), left, top + 22);
+    sheet.Paste(studio.Render(parts, PartBounds(parts), kAngles[1], DrawnWithBothFaces(meshes[i].name)).Halved(), left,
+                top + 22);
     sheet.Text(left, top + 3, meshes[i].name, kInk, 13, true);
   }
   return sheet;

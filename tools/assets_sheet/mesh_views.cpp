@@ -85,6 +85,41 @@ Bounds PartBounds(const std::vector<MeshPart>& parts) {
   return bounds;
 }
 
+Canvas Wireframe(const std::vector<MeshPart>& parts, const Bounds& bounds, int width, int height,
+                 const char** seenAlong) {
+  Canvas picture(width, height, Colour(16, 18, 23));
+  const Vec3 size = Subtract(bounds.max, bounds.min);
+  // Across and up the page: the two larger axes; x before z across, y before z up.
+  int along = 1;
+  if (size.z <= size.x && size.z <= size.y) along = 2;
+  else if (size.x <= size.y && size.x <= size.z) along = 0;
+  static const char* const kAlong[3] = {"x", "y", "z"};
+  if (seenAlong) *seenAlong = kAlong[along];
+  const int across = along == 0 ? 2 : 0, up = along == 1 ? 2 : 1;
+  const auto component = [](const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+  const float spanAcross = std::max(component(size, across), 1e-6f), spanUp = std::max(component(size, up), 1e-6f);
+  const float scale = std::min((width - 24) / spanAcross, (height - 24) / spanUp);
+  const float centreAcross = component(bounds.min, across) + spanAcross * 0.5f;
+  const float centreUp = component(bounds.min, up) + spanUp * 0.5f;
+  for (const MeshPart& part : parts) {
+    const MeshObject& node = *part.node;
+    std::vector<float> xs(node.vertexCount), ys(node.vertexCount);
+    for (DWORD i = 0; i < node.vertexCount; ++i) {
+      const MeshVertex& v = node.vertices[i];
+      const Vec3 p = Transform(Vec3(v.x, v.y, v.z), part.world);
+      xs[i] = width * 0.5f + (component(p, across) - centreAcross) * scale;
+      ys[i] = height * 0.5f - (component(p, up) - centreUp) * scale;
+    }
+    for (DWORD i = 0; i + 2 < node.indexCount; i += 3) {
+      const WORD* t = node.indices.get() + i;
+      if (t[0] >= node.vertexCount || t[1] >= node.vertexCount || t[2] >= node.vertexCount) continue;
+      for (int k = 0; k < 3; ++k)
+        picture.Line(xs[t[k]], ys[t[k]], xs[t[(k + 1) % 3]], ys[t[(k + 1) % 3]], Colour(150, 200, 255), 0.45f);
+    }
+  }
+  return picture;
+}
+
 MeshStudio::~MeshStudio() {
   for (auto& texture : textures_) ReleaseAndClear(texture.second);
   ReleaseAndClear(device_);
@@ -175,7 +210,8 @@ void MeshStudio::DrawParts(const std::vector<MeshPart>& parts, int pass) {
   }
 }
 
-Canvas MeshStudio::Render(const std::vector<MeshPart>& parts, const Bounds& bounds, const ViewAngle& angle) {
+Canvas MeshStudio::Render(const std::vector<MeshPart>& parts, const Bounds& bounds, const ViewAngle& angle,
+                          bool bothFaces) {
   Canvas picture(width_, height_);
   if (!device_) return picture;
   device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -186,16 +222,26 @@ Canvas MeshStudio::Render(const std::vector<MeshPart>& parts, const Bounds& boun
     const Vec3 centre = Scale(Add(bounds.min, bounds.max), 0.5f);
     const float radius = std::max(0.5f * Length(Subtract(bounds.max, bounds.min)), 1e-3f);
     const Vec3 forward = Normalized(angle.direction);
-    // The sphere around the box fits the shorter (vertical) side of the picture.
-    const float distance = radius / std::sin(kFieldOfView / 2.0f) * 1.04f;
-    const Vec3 eye = Subtract(centre, Scale(forward, distance));
     const Vec3 upHint = std::fabs(forward.y) > 0.95f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
     const Vec3 right = Normalized(Cross(upHint, forward));
     const Vec3 up = Cross(forward, right);
+    // Back off until all eight corners of the box are inside the picture, with a little margin.
+    const float tanVertical = std::tan(kFieldOfView / 2.0f) * 0.92f;
+    const float tanHorizontal = tanVertical * static_cast<float>(width_) / static_cast<float>(height_);
+    float distance = 1e-3f;
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vec3 p(corner & 1 ? bounds.max.x : bounds.min.x, corner & 2 ? bounds.max.y : bounds.min.y,
+                   corner & 4 ? bounds.max.z : bounds.min.z);
+      const Vec3 offset = Subtract(p, centre);
+      const float depth = Dot(offset, forward);
+      distance = std::max({distance, std::fabs(Dot(offset, right)) / tanHorizontal - depth,
+                           std::fabs(Dot(offset, up)) / tanVertical - depth, radius * 0.05f + depth});
+    }
+    const Vec3 eye = Subtract(centre, Scale(forward, distance));
     Matrix4 view, projection;
     BuildLookAt(view, eye, centre, upHint);
     BuildProjection(projection, kFieldOfView, static_cast<float>(height_) / static_cast<float>(width_),
-                    std::max(distance - radius * 1.2f, distance * 0.01f), distance + radius * 1.2f);
+                    std::max(distance - radius * 1.1f, distance * 0.01f), distance + radius * 1.1f);
     device_->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
     device_->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
 
@@ -214,7 +260,7 @@ Canvas MeshStudio::Render(const std::vector<MeshPart>& parts, const Bounds& boun
     device_->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
     device_->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
     device_->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
-    device_->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    device_->SetRenderState(D3DRENDERSTATE_CULLMODE, bothFaces ? D3DCULL_NONE : D3DCULL_CCW);
     device_->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
     device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
     device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);

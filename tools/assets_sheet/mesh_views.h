@@ -36,6 +36,11 @@ struct ViewAngle {
   Vec3 direction;
 };
 
+// The triangle edges, orthographic along the box's thinnest axis (so a flat patch is seen face
+// on), on a picture of width × height; `seenAlong` names that axis.
+Canvas Wireframe(const std::vector<MeshPart>& parts, const Bounds& bounds, int width, int height,
+                 const char** seenAlong);
+
 class MeshStudio {
  public:
   explicit MeshStudio(const std::vector<Picture>& pictures) : pictures_(pictures) {}
@@ -45,9 +50,10 @@ class MeshStudio {
 
   // The device and its target of width × height (XRGB8888 and a 32-bit depth buffer).
   HRESULT Create(int width, int height);
-  // The parts lit by two point lights, opaque meshes first and translucent ones blended after,
-  // with back faces culled as the scenes do.
-  Canvas Render(const std::vector<MeshPart>& parts, const Bounds& bounds, const ViewAngle& angle);
+  // The parts lit by two point lights, opaque meshes first and translucent ones blended after;
+  // counter-clockwise faces culled unless bothFaces.
+  Canvas Render(const std::vector<MeshPart>& parts, const Bounds& bounds, const ViewAngle& angle,
+                bool bothFaces);
 
  private:
   IDirectDrawSurface7* TextureFor(const std::string& name);
