@@ -110,6 +110,7 @@ void Canvas::Line(float x0, float y0, float x1, float y1, std::uint32_t colour, 
   };
   // Keep the walk inside the picture: lines may run far outside a panel.
   const float limit = static_cast<float>(steep ? height_ : width_);
+  if (!(x0 < limit + 1.0f && x1 > -2.0f)) return;  // also leaves out lines with a coordinate not a number
   const int first = static_cast<int>(std::lround(std::max(x0, -1.0f)));
   const int last = static_cast<int>(std::lround(std::min(x1, limit)));
   for (int x = first; x <= last; ++x) {
@@ -118,8 +119,8 @@ void Canvas::Line(float x0, float y0, float x1, float y1, std::uint32_t colour, 
     if (x == static_cast<int>(std::lround(x1))) cover = Fraction(x1 + 0.5f);
     if (first == last) cover = std::max(dx, 0.5f);
     const float y = y0 + gradient * (static_cast<float>(x) - x0);
+    if (!(std::fabs(y) < 1e6f)) continue;
     const int base = static_cast<int>(std::floor(y));
-    if (std::fabs(y) > 1e6f) continue;
     plot(x, base, (1.0f - Fraction(y)) * cover);
     plot(x, base + 1, Fraction(y) * cover);
   }
@@ -153,6 +154,8 @@ void Canvas::Dot(float x, float y, float radius, std::uint32_t colour) {
 void Canvas::Triangle(const float x[3], const float y[3], std::uint32_t colour) {
   const float area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
   if (std::fabs(area) < 1e-8f || !std::isfinite(area)) return;
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(x[i]) < 1e6f && std::fabs(y[i]) < 1e6f)) return;
   const float sign = area > 0 ? 1.0f : -1.0f;
   const int left = std::max(0, static_cast<int>(std::floor(std::min({x[0], x[1], x[2]}))));
   const int right = std::min(width_ - 1, static_cast<int>(std::ceil(std::max({x[0], x[1], x[2]}))));
