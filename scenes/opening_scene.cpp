@@ -15,6 +15,9 @@ constexpr float kClockStep = 0.003f;
 constexpr float kWobbleRate = 3.5f;  // one full wobble in about 598 frames
 constexpr float kRingTurnRate = 1.0f / 6.0f;      // radians per second
 constexpr float kBackdropTurnRate = 1.0f / 7.0f;  // radians per second
+constexpr Vec3 kEye(0.0f, 10.0f, -290.0f);
+constexpr Vec3 kTarget(0.0f, 0.0f, 0.0f);
+constexpr Vec3 kUp(0.0f, 1.0f, 0.0f);
 
 void SetScale(Matrix4& m, float x, float y, float z) {
   SetIdentity(m);
@@ -32,11 +35,13 @@ void SetTranslation(Matrix4& m, float x, float y, float z) {
 
 }  // namespace
 
-// The camera and matrices start at zero: Activate builds its view from whatever the camera
-// holds, and the first Update sets it before anything is drawn.
+// The camera starts where Update keeps it: the first frame's reflection is computed through
+// the view that Activate builds from it, before Update has set the camera.
 OpeningScene::OpeningScene() {
   world = view = projection = Matrix4{};
-  eye = target = up = Vec3(0.0f, 0.0f, 0.0f);
+  eye = kEye;
+  target = kTarget;
+  up = kUp;
 }
 
 int OpeningScene::LoadMeshes() {
@@ -71,9 +76,9 @@ int OpeningScene::Activate(IDirect3DDevice7* activeDevice) {
 int OpeningScene::Update(float time) {
   OpeningClock += kClockStep;
 
-  eye = Vec3(0.0f, 10.0f, -290.0f);
-  target = Vec3(0.0f, 0.0f, 0.0f);
-  up = Vec3(0.0f, 1.0f, 0.0f);
+  eye = kEye;
+  target = kTarget;
+  up = kUp;
 
   // The ring: scaled, turned about its own vertical axis, then moved below left of centre.
   Matrix4 rotation, scale, translation;

@@ -178,6 +178,19 @@ TEST_F(OpeningSceneTest, TheReflectionFollowsTheMatricesOfThePreviousFrame) {
   EXPECT_FLOAT_EQ(ring[0].tv, (1.0f + m._32) * 0.5f);
 }
 
+// The camera is fixed, and already in place when the scene is activated, so that the first
+// frame's reflection is seen from it too.
+TEST_F(OpeningSceneTest, ActivationAlreadyLooksFromTheSceneCamera) {
+  const Matrix4 activated = device.transforms[D3DTRANSFORMSTATE_VIEW];
+  Matrix4 expected;
+  ASSERT_EQ(BuildLookAt(expected, Vec3(0, 10, -290), Vec3(0, 0, 0), Vec3(0, 1, 0)), S_OK);
+  EXPECT_TRUE(SameMatrix(activated, expected));
+  for (const float time : {0.0f, 7.5f}) {
+    scene.Update(time);
+    EXPECT_TRUE(SameMatrix(device.transforms[D3DTRANSFORMSTATE_VIEW], expected)) << time;
+  }
+}
+
 // Which cull mode was set when each indexed draw was made.
 std::vector<DWORD> CullModesOfDraws(const std::vector<RecordedCall>& calls) {
   std::vector<DWORD> modes;
