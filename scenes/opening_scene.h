@@ -1,5 +1,41 @@
 #pragma once
+// The first scene: a chrome ring turning in front of a huge wobbling backdrop, both added
+// onto black.
 
-#include "scenes/unfinished_scene.h"
+#include <cstdint>
+#include <memory>
 
-class OpeningScene : public UnfinishedScene {};
+#include "assets/mesh_file.h"
+#include "scenes/scene.h"
+
+// Phase of the backdrop's wobble: advances by a fixed step per rendered frame.
+extern float OpeningClock;
+
+class OpeningScene : public Scene {
+ public:
+  OpeningScene();
+
+  int Activate(IDirect3DDevice7* activeDevice) override;
+  int Update(float time) override;
+  int Render() override;
+  int LoadMeshes() override;
+
+ protected:
+  // Until LoadMeshes has found them (or when a mesh is missing) the arrays stay null and
+  // the counts 0, so the scene runs and draws nothing of them.
+  // The mesh files live as long as the scene, which is as long as the run.
+  std::unique_ptr<MeshFile> backdropGroupMesh;  // the three morph sources; never drawn
+  std::unique_ptr<MeshFile> backdropMesh;
+  DWORD backdropVertexCount = 0;
+  MeshVertex* backdropVertices = nullptr;  // the drawn backdrop: the morph result
+  MeshVertex* backdropShapeA = nullptr;
+  MeshVertex* backdropShapeB = nullptr;  // the rest shape
+  MeshVertex* backdropShapeC = nullptr;
+  std::unique_ptr<MeshFile> torusMesh;
+  DWORD torusVertexCount = 0;
+  MeshVertex* torusVertices = nullptr;  // texture coordinates rewritten every frame
+  DWORD torusIndexCount = 0;
+  WORD* torusIndices = nullptr;
+  Matrix4 torusWorld{};
+  Matrix4 backdropWorld{};
+};
