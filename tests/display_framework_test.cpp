@@ -88,6 +88,8 @@ TEST_F(DisplayFrameworkTest, OpensFullScreenWithAFlippingChain) {
   display.TrackWindowPosition(100, 50);  // full screen does not follow the window
   EXPECT_EQ(display.screenRect.left, 0);
   EXPECT_EQ(display.ShowDesktopSurface(TRUE), S_OK);
+  // The back buffer goes with the chain, the extra reference taken on it included.
+  EXPECT_EQ(display.Close(), S_OK);
 }
 
 TEST_F(DisplayFrameworkTest, FailuresLeaveTheHolderEmpty) {

@@ -155,6 +155,7 @@ HRESULT DirectDraw::CreateFlippingChain(const DDSURFACEDESC2& description, IDire
                            ClassifyPixelFormat(displayFormat), 0, &back);
   if (SUCCEEDED(status)) {
     status = front->AddAttachedSurface(back);
+    if (SUCCEEDED(status)) back->BelongToChain();
     back->Release();  // the chain holds it
   }
   if (FAILED(status)) {

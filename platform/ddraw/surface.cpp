@@ -58,7 +58,12 @@ Surface::Surface(IDirectDraw7* owner, const DDSCAPS2& caps, int width, int heigh
 Surface::~Surface() {
   if (context) DeleteDC(context);
   if (clipper) clipper->Release();
-  for (Surface* surface : attached) surface->Release();
+  for (Surface* surface : attached) {
+    if (surface->partOfChain)
+      delete surface;
+    else
+      surface->Release();
+  }
   if (owner) owner->Release();
 }
 

@@ -37,6 +37,10 @@ class Surface final : public IDirectDrawSurface7 {
   // The pixels as GDI and the host see them.
   PixelTarget Pixels();
 
+  // A surface made together with a flipping chain's front surface lives and dies with it,
+  // whatever references are still counted on it.
+  void BelongToChain() { partOfChain = true; }
+
   // Direct access for the software device, which draws without locking.
   PixelFormat Format() const { return format; }
   int Width() const { return width; }
@@ -71,6 +75,7 @@ class Surface final : public IDirectDrawSurface7 {
   DWORD textureStage;
   std::unique_ptr<std::uint8_t[]> pixels;
   bool locked = false;
+  bool partOfChain = false;
   std::uint32_t contentVersion = 1;
   std::vector<Surface*> attached;  // each holds a reference
   IDirectDrawClipper* clipper = nullptr;  // holds a reference
