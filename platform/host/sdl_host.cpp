@@ -88,9 +88,14 @@ void SdlHost::Handle(const SDL_Event& event) {
       if (event.window.windowID != SDL_GetWindowID(sdlWindow)) break;
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: SendMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-        case SDL_WINDOWEVENT_MINIMIZED: SendMessageA(mainWindow, WM_SIZE, SIZE_MINIMIZED, 0); break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN: {
+        case SDL_WINDOWEVENT_MINIMIZED:
+          minimised = true;
+          SendMessageA(mainWindow, WM_SIZE, SIZE_MINIMIZED, 0);
+          break;
+        case SDL_WINDOWEVENT_RESTORED: {
+          // Only a return from the task bar is a change of size; showing the window was told already.
+          if (!minimised) break;
+          minimised = false;
           RECT client;
           GetClientRect(mainWindow, &client);
           SendMessageA(mainWindow, WM_SIZE, SIZE_RESTORED, PackedPair(client.right, client.bottom));
@@ -164,7 +169,8 @@ void SdlHost::PresentFrame(const PixelTarget& frame, int, int) {
   const bool isXrgb = frame.bitsPerPixel == 32 && frame.redMask == 0x00FF0000 && frame.blueMask == 0x000000FF;
   const void* pixels = frame.bits;
   int pitch = static_cast<int>(frame.pitch);
-  std::uint32_t format = is565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_ARGB8888;
+  // 32-bit frames carry no alpha: the texture must not blend.
+  std::uint32_t format = is565 ? SDL_PIXELFORMAT_RGB565 : isXrgb ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
   if (!is565 && !isXrgb) {
     converted.resize(static_cast<size_t>(frame.width) * frame.height);
     for (int y = 0; y < frame.height; ++y)

@@ -48,4 +48,5 @@ class SdlHost : public Host {
   std::uint32_t textureFormat = 0;
   std::vector<std::uint32_t> converted;  // frames in formats SDL has no texture for
   bool fullScreen = false;
+  bool minimised = false;
 };
