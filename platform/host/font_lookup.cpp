@@ -2,8 +2,15 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+
 std::string FindFontFile(const char* family, bool bold) {
-  if (!FcInit()) return {};
+  static const bool initialised = [] {
+    if (!FcInit()) return false;
+    std::atexit(FcFini);  // hands fontconfig's own tables back when the program ends
+    return true;
+  }();
+  if (!initialised) return {};
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family ? family : "sans-serif"));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
