@@ -1,4 +1,6 @@
 #include <cctype>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,10 +36,13 @@ bool ParseKey(const std::string& word, WORD& key) {
 HACCEL LoadAcceleratorsA(HINSTANCE instance, const char* name) {
   const HRSRC resource = FindResourceA(instance, name, RT_ACCELERATOR);
   if (!resource) return nullptr;
+  // Tables loaded from resources live until the program ends; each is read once.
+  static std::map<HRSRC, std::unique_ptr<AcceleratorTable>> loaded;
+  if (const auto found = loaded.find(resource); found != loaded.end()) return found->second.get();
   const auto* data = static_cast<const char*>(LockResource(LoadResource(instance, resource)));
   std::istringstream lines(std::string(data, SizeofResource(instance, resource)));
 
-  auto* table = new AcceleratorTable;
+  auto* table = (loaded[resource] = std::make_unique<AcceleratorTable>()).get();
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     std::string keyWord, word;
