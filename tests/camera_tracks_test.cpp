@@ -113,6 +113,35 @@ TEST(CameraFlights, TheEyeNeverMeetsTheTarget) {
   }
 }
 
+// The roll of a view comes from the part of the up vector across the line of sight: where the
+// two come close to parallel, the picture spins about its centre. Camera 0 looks straight down
+// at the rings from (0, 90, 1) with up y, and turns only by its one twitch.
+TEST(CameraFlights, TheUpVectorStaysClearOfTheLineOfSight) {
+  struct Flight {
+    const char* pos;
+    const char* target;
+    const char* up;
+    float step, end, degrees;
+  };
+  const Flight flights[] = {
+      {"POS0", "TARGET0", "UPVEC0", 0.01f, 10.001f, 0.5f}, {"POS3", "TARGET3", "UPVEC3", 0.015f, 82.001f, 15},
+      {"POS4", "TARGET4", "UPVEC4", 0.003f, 10.001f, 10},  {"POS5", "TARGET5", "UPVEC5", 0.005f, 44.001f, 15},
+      {"POS8", "TARGET8", "UPVEC8", 0.01f, 10.001f, 15},   {"POS9", "TARGET9", "UPVEC9", 0.011f, 20.001f, 15},
+  };
+  for (const Flight& f : flights) {
+    const CameraSpline eye = Loaded(f.pos), target = Loaded(f.target), up = Loaded(f.up);
+    float flattest = 180, when = 0;
+    for (float t = 0; t < f.end; t += f.step) {
+      const Vec3 e = At(eye, t), g = At(target, t), u = At(up, t);
+      const Vec3 sight{g.x - e.x, g.y - e.y, g.z - e.z};
+      const Vec3 across{sight.y * u.z - sight.z * u.y, sight.z * u.x - sight.x * u.z, sight.x * u.y - sight.y * u.x};
+      const float degrees = std::asin(std::min(1.0f, Distance(across, {}) / (Distance(sight, {}) * Distance(u, {})))) * 57.29578f;
+      if (degrees < flattest) flattest = degrees, when = t;
+    }
+    EXPECT_GT(flattest, f.degrees) << f.pos << " " << flattest << " degrees at t " << when;
+  }
+}
+
 TEST(CameraFlights, TheTunnelCameraStaysInsideTheTunnelAndShaft) {
   const CameraSpline eye = Loaded("POS3");
   for (float t = 0; t < 82.001f; t += 0.015f) {
