@@ -174,6 +174,25 @@ TEST(CameraFlights, TheHengeWalkKeepsClearOfStonesAndFigure) {
   }
 }
 
+// The stones as built, weathering and all, against the eye over the whole loop: where the walk
+// crosses a stone's footprint in the plan it must pass beside it or above it, never through it.
+TEST(CameraFlights, TheHengeWalkNeverEntersAStoneAsBuilt) {
+  const CameraSpline eye = Loaded("POS5");
+  const auto boxes = geometry::HengeStoneBoxes();
+  ASSERT_EQ(boxes.size(), geometry::HengeStones().size());
+  double closest = 1e30;
+  float when = 0;
+  for (int i = 0; i <= 44001; ++i) {
+    const float t = static_cast<float>(i) * 0.001f;
+    const Vec3 p = At(eye, t);
+    for (const auto& box : boxes) {
+      const double d = geometry::DistanceToStone(box, {p.x, p.y, p.z});
+      if (d < closest) closest = d, when = t;
+    }
+  }
+  EXPECT_GT(closest, 5.0) << "at t " << when;  // the near plane is 1 away; keep the stone out of it
+}
+
 TEST(CameraFlights, TheLogoSweepStaysInFrontOfTheLettersInsideTheHall) {
   const CameraSpline eye = Loaded("POS9");
   for (float t = 0; t < 20.001f; t += 0.011f) {
