@@ -113,6 +113,35 @@ TEST(CameraFlights, TheEyeNeverMeetsTheTarget) {
   }
 }
 
+// The roll of a view comes from the part of the up vector across the line of sight: where the
+// two come close to parallel, the picture spins about its centre. Camera 0 looks straight down
+// at the rings from (0, 90, 1) with up y, and turns only by its one twitch.
+TEST(CameraFlights, TheUpVectorStaysClearOfTheLineOfSight) {
+  struct Flight {
+    const char* pos;
+    const char* target;
+    const char* up;
+    float step, end, degrees;
+  };
+  const Flight flights[] = {
+      {"POS0", "TARGET0", "UPVEC0", 0.01f, 10.001f, 0.5f}, {"POS3", "TARGET3", "UPVEC3", 0.015f, 82.001f, 15},
+      {"POS4", "TARGET4", "UPVEC4", 0.003f, 10.001f, 10},  {"POS5", "TARGET5", "UPVEC5", 0.005f, 44.001f, 15},
+      {"POS8", "TARGET8", "UPVEC8", 0.01f, 10.001f, 15},   {"POS9", "TARGET9", "UPVEC9", 0.011f, 20.001f, 15},
+  };
+  for (const Flight& f : flights) {
+    const CameraSpline eye = Loaded(f.pos), target = Loaded(f.target), up = Loaded(f.up);
+    float flattest = 180, when = 0;
+    for (float t = 0; t < f.end; t += f.step) {
+      const Vec3 e = At(eye, t), g = At(target, t), u = At(up, t);
+      const Vec3 sight{g.x - e.x, g.y - e.y, g.z - e.z};
+      const Vec3 across{sight.y * u.z - sight.z * u.y, sight.z * u.x - sight.x * u.z, sight.x * u.y - sight.y * u.x};
+      const float degrees = std::asin(std::min(1.0f, Distance(across, {}) / (Distance(sight, {}) * Distance(u, {})))) * 57.29578f;
+      if (degrees < flattest) flattest = degrees, when = t;
+    }
+    EXPECT_GT(flattest, f.degrees) << f.pos << " " << flattest << " degrees at t " << when;
+  }
+}
+
 TEST(CameraFlights, TheTunnelCameraStaysInsideTheTunnelAndShaft) {
   const CameraSpline eye = Loaded("POS3");
   for (float t = 0; t < 82.001f; t += 0.015f) {
@@ -143,6 +172,25 @@ TEST(CameraFlights, TheHengeWalkKeepsClearOfStonesAndFigure) {
     }
     ASSERT_GT(p.y, 5) << t;
   }
+}
+
+// The stones as built, weathering and all, against the eye over the whole loop: where the walk
+// crosses a stone's footprint in the plan it must pass beside it or above it, never through it.
+TEST(CameraFlights, TheHengeWalkNeverEntersAStoneAsBuilt) {
+  const CameraSpline eye = Loaded("POS5");
+  const auto boxes = geometry::HengeStoneBoxes();
+  ASSERT_EQ(boxes.size(), geometry::HengeStones().size());
+  double closest = 1e30;
+  float when = 0;
+  for (int i = 0; i <= 44001; ++i) {
+    const float t = static_cast<float>(i) * 0.001f;
+    const Vec3 p = At(eye, t);
+    for (const auto& box : boxes) {
+      const double d = geometry::DistanceToStone(box, {p.x, p.y, p.z});
+      if (d < closest) closest = d, when = t;
+    }
+  }
+  EXPECT_GT(closest, 5.0) << "at t " << when;  // the near plane is 1 away; keep the stone out of it
 }
 
 TEST(CameraFlights, TheLogoSweepStaysInFrontOfTheLettersInsideTheHall) {

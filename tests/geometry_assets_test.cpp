@@ -111,6 +111,67 @@ TEST(MeshCatalogue, TheShipHasFivePolygonKindsAndFiveMaterials) {
   EXPECT_EQ(materials.size(), 5u);
 }
 
+// How deep two convex polygons overlap, seen along `normal` (at most 0 when they only touch).
+double OverlapAlong(const std::vector<Vec>& a, const std::vector<Vec>& b, Vec normal) {
+  double depth = 1e300;
+  for (const std::vector<Vec>* polygon : {&a, &b})
+    for (std::size_t i = 0; i < polygon->size(); ++i) {
+      const Vec edge = (*polygon)[(i + 1) % polygon->size()] - (*polygon)[i];
+      const Vec axis = Normalized(Cross(normal, edge), {});
+      if (Length(axis) == 0) continue;
+      auto extent = [&](const std::vector<Vec>& p) {
+        std::pair<double, double> r{1e300, -1e300};
+        for (const Vec& q : p) r = {std::min(r.first, Dot(q, axis)), std::max(r.second, Dot(q, axis))};
+        return r;
+      };
+      const auto ea = extent(a), eb = extent(b);
+      depth = std::min(depth, std::min(ea.second, eb.second) - std::max(ea.first, eb.first));
+    }
+  return depth;
+}
+
+// Faces that lie within `gap` of each other's plane, turned less than 10 degrees apart, and
+// overlap: the depth test cannot tell them apart, and the picture speckles where they cross.
+TEST(MeshSurfaces, NoTwoFacesLieOverEachOtherInOnePlane) {
+  struct Case {
+    const char* stored;
+    double gap;
+  };
+  for (const Case& c : {Case{"SHIP", 0.05}, Case{"TUNNEL1", 1.0}, Case{"DEVIL1", 0.5}}) {
+    const Mesh& mesh = *MeshesOf(FileNamed(c.stored))[0];
+    SCOPED_TRACE(c.stored);
+    struct Polygon {
+      std::vector<Vec> corners;
+      Vec centre, normal;
+      double radius = 0;
+    };
+    std::vector<Polygon> polygons;
+    for (const Face& f : mesh.faces) {
+      Polygon p;
+      for (auto k : f.corners) p.corners.push_back(mesh.positions[k]), p.centre = p.centre + mesh.positions[k];
+      p.centre = p.centre * (1.0 / f.corners.size());
+      p.normal = Normalized(mesh.FaceNormal(f));
+      for (const Vec& q : p.corners) p.radius = std::max(p.radius, Length(q - p.centre));
+      polygons.push_back(p);
+    }
+    auto farthest = [](const Polygon& from, const Polygon& to) {
+      double d = 0;
+      for (const Vec& q : to.corners) d = std::max(d, std::fabs(Dot(q - from.centre, from.normal)));
+      return d;
+    };
+    int fights = 0;
+    for (std::size_t i = 0; i < polygons.size(); ++i)
+      for (std::size_t j = i + 1; j < polygons.size(); ++j) {
+        const Polygon &a = polygons[i], &b = polygons[j];
+        if (Length(a.centre - b.centre) > a.radius + b.radius || std::fabs(Dot(a.normal, b.normal)) < 0.98481  /* cos 10 degrees */) continue;
+        if (std::min(farthest(a, b), farthest(b, a)) > c.gap || OverlapAlong(a.corners, b.corners, a.normal) <= 1e-6) continue;
+        if (++fights <= 5) ADD_FAILURE() << "faces " << i << " and " << j << " (materials " << mesh.faces[i].material << ", "
+                                         << mesh.faces[j].material << ") overlap near " << b.centre.x << " " << b.centre.y << " " << b.centre.z;
+      }
+    EXPECT_EQ(fights, 0);
+  }
+}
+
 // The morphing scenes blend arrays vertex by vertex, so sources must match the drawn mesh in
 // vertex count, order and triangles.
 void ExpectSameTopology(const Mesh& a, const Mesh& b) {

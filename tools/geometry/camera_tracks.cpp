@@ -42,6 +42,8 @@ std::vector<Track> RingTracks() {
 
 constexpr int kRunStart = 14, kRunEnd = 45, kClimbEnd = 54;
 constexpr double kTunnelEnd = 6100, kShaftTop = 1800;
+// Along the shaft the target leads by this much along z for each unit it is above the eye.
+constexpr double kTargetLead = 2.2;
 
 // Distance along the tunnel at a key time: a cosine ease, so the run starts and ends gently.
 double RunDistance(double t) {
@@ -87,13 +89,20 @@ Track TunnelTarget() {
   for (double x : sweep) track.values.push_back({x, 35, 100});
   // Leads the camera by about 200 along the run (where it will be a time unit later)...
   for (int t = 13; t <= 43; ++t) track.values.push_back({0, 24, RunDistance(t + 1.0) + 200.0});
-  // ...then swings up the shaft to 2800, and back to the start in a straight line.
+  // ...then rises with it up the shaft to 2800, ahead of it along +z. The up track leans
+  // towards +z by up to 45 degrees and stands straight at about t = 50, so the line of sight is
+  // kept well forward of it: were the target straight above the eye, the roll would be lost.
   for (int t = 44; t <= 52; ++t) {
-    const double s = static_cast<double>(t - 44) / (52 - 44);
-    track.values.push_back({0, 60 + (2800 - 60) * s * (2 - s), kTunnelEnd + 200 * (1 - s)});
+    const double s = Clamp((t - kRunEnd) / (52.0 - kRunEnd), 0.0, 1.0);
+    const double eyeHeight = t <= kRunEnd ? 24.0 : ClimbHeight(t);
+    const double rise = t <= kRunEnd ? 100.0 - 20.0 * (kRunEnd - t) : 100.0 + (2800.0 - ClimbHeight(52) - 100.0) * s * s;
+    track.values.push_back({0, eyeHeight + rise, kTunnelEnd + 220 + kTargetLead * (rise - 100.0)});
   }
-  const Vec top{0, 2800, kTunnelEnd}, first = track.values.front();
-  for (int t = 53; t <= 54; ++t) track.values.push_back(top + (first - top) * ((t - 52) / 3.0));
+  // Back to the start past the side of the shaft, so that the line of sight turns out of the
+  // plane of the up vector rather than across it.
+  const Vec top = track.values.back(), first = track.values.front();
+  track.values.push_back({-2500, kShaftTop, kTunnelEnd + 1200});
+  track.values.push_back(top + (first - top) * (2.0 / 3.0) + Vec{-1500, 0, 0});
   track.values.push_back(first);
   return track;
 }

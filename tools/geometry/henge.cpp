@@ -17,6 +17,7 @@ namespace {
 constexpr double kRingRadius = 100;
 constexpr int kRingPositions = 30;
 constexpr double kDegree = kPi / 180;
+constexpr std::uint64_t kFirstStoneSeed = 300;  // of the weathering, one more for each stone
 
 Vec AxisX(double yaw) { return {Cos(yaw), 0, -Sin(yaw)}; }
 Vec AxisZ(double yaw) { return {Sin(yaw), 0, Cos(yaw)}; }
@@ -248,9 +249,31 @@ void AddRock(Mesh& mesh, Vec foot, double radius, int sides, Random& random) {
 
 }  // namespace
 
+std::vector<HengeStone> HengeStoneBoxes() {
+  std::vector<HengeStone> boxes;
+  std::uint64_t seed = kFirstStoneSeed;
+  for (const HengeStone& stone : HengeStones()) {
+    Mesh built;
+    AddStone(built, stone, seed++);
+    Vec low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+    for (const Vec& p : built.positions) {
+      const Vec d = p - stone.centre;
+      const Vec local{Dot(d, AxisX(stone.yaw)), d.y, Dot(d, AxisZ(stone.yaw))};
+      low = {std::min(low.x, local.x), std::min(low.y, local.y), std::min(low.z, local.z)};
+      high = {std::max(high.x, local.x), std::max(high.y, local.y), std::max(high.z, local.z)};
+    }
+    HengeStone box = stone;
+    const Vec middle = (low + high) * 0.5;
+    box.centre = stone.centre + AxisX(stone.yaw) * middle.x + Vec{0, middle.y, 0} + AxisZ(stone.yaw) * middle.z;
+    box.half = (high - low) * 0.5;
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
 Mesh BuildHenge() {
   Mesh mesh;
-  std::uint64_t seed = 300;
+  std::uint64_t seed = kFirstStoneSeed;
   for (const HengeStone& stone : HengeStones()) AddStone(mesh, stone, seed++);
 
   // Rubble fills the count up: rocks of k sides add k + 1 vertices and k triangles.

@@ -18,6 +18,9 @@ struct HengeStone {
 
 std::vector<HengeStone> HengeStones();
 
+// The same stones as built: each block grown to hold every vertex of its weathered faces.
+std::vector<HengeStone> HengeStoneBoxes();
+
 // Distance from a point to the block's surface, negative inside.
 double DistanceToStone(const HengeStone& stone, Vec point);
 

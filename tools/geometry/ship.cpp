@@ -165,7 +165,7 @@ Mesh BuildShip() {
   Fuselage(mesh, 120);
   Canopy(mesh, 36);
   for (double side : {-1.0, 1.0}) {
-    Blade(mesh, {side * 1.8, -0.35, 3.0}, {side * 1.8, -0.35, -5.5}, {side * 7.0, -0.7, -3.4}, {side * 7.0, -0.7, -6.6},
+    Blade(mesh, {side * 1.1, -0.35, 3.0}, {side * 1.1, -0.35, -5.5}, {side * 7.0, -0.7, -3.4}, {side * 7.0, -0.7, -6.6},
           {0, 1, 0}, 0.45, 0.14, 110, kHull);
     Blade(mesh, {side * 0.9, 0.9, -4.6}, {side * 0.9, 0.9, -8.0}, {side * 2.6, 5.2, -7.2}, {side * 2.6, 5.2, -8.6},
           Normalized({1, -0.35 * side, 0}), 0.28, 0.1, 50, kTrim);
@@ -173,20 +173,36 @@ Mesh BuildShip() {
   }
   for (int i = 0; i < 12; ++i) Plate(mesh, -6.0 + i * 0.95, kPi / 2 + (i % 2 ? 0.55 : -0.55), 0.32);
 
-  // The rest of the count, in studs along the flanks: quads and spikes as the totals need.
+  // The rest of the count, in studs along the flanks: quads and spikes as the totals need. They
+  // take places on a lattice over both flanks, rows and columns far enough apart that no two
+  // studs touch: overlapping studs lie in almost one plane and would fight for the same pixels.
   const Tally have = Count(mesh);
   const long long needFaces = static_cast<long long>(kFaces) - have.faces;
   const long long needExtra = static_cast<long long>(kTriangles - 2 * kFaces + kFaces) - have.extra;  // sum of (corners - 3)
   const long long quads = needExtra, spikes = needFaces - needExtra;
+  constexpr double kStudSize = 0.1, kStudSpacing = 0.25, kStudAngle = 0.7;
+  struct Place {
+    double z, angle;
+  };
+  std::vector<Place> places;
+  for (int row = 0; -7.5 + row * kStudSpacing <= 6.5; ++row) {
+    const double z = -7.5 + row * kStudSpacing;
+    // Across the flank the hull curves at least 0.82 w per radian, so this step keeps the spacing.
+    const double step = kStudSpacing / (0.82 * Profile(z));
+    const int columns = static_cast<int>(kStudAngle / step);
+    for (double side : {0.0, kPi})
+      for (int c = -columns; c <= columns; ++c) places.push_back({z, side + c * step});
+  }
   Random random(0x5819);
-  if (quads >= 0 && spikes >= 0) {
+  for (std::size_t i = places.size(); i > 1; --i) std::swap(places[i - 1], places[static_cast<std::size_t>(random.Int(0, static_cast<int>(i - 1)))]);
+  if (quads >= 0 && spikes >= 0 && static_cast<std::size_t>(quads + spikes) <= places.size()) {
     for (long long k = 0; k < quads + spikes; ++k) {
-      const double z = random.Range(-7.5, 6.5), angle = random.Range(-0.4, 0.4) + (k % 2 ? kPi : 0);
-      const double w = Profile(z);
+      const Place& place = places[static_cast<std::size_t>(k)];
+      const double w = Profile(place.z);
       double s, c;
-      SinCos(angle, s, c);
+      SinCos(place.angle, s, c);
       const Vec normal = Normalized({c / w, s / (w * 0.82), 0});
-      Stud(mesh, Vec{c * w, s * w * 0.82, z} + normal * 0.04, normal, 0.16, k < quads, k % 5 == 0 ? kGlow : kTrim);
+      Stud(mesh, Vec{c * w, s * w * 0.82, place.z} + normal * 0.04, normal, kStudSize, k < quads, k % 5 == 0 ? kGlow : kTrim);
     }
   }
   mesh.ComputeWeldedNormals(35.0);
