@@ -5,7 +5,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
-#include <cstring>
+#include <cmath>
 #include <type_traits>
 
 namespace {
@@ -131,6 +131,12 @@ inline __m128i BlendByAlpha(__m128i source, __m128i target) {
   return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
 }
 
+// The step from start to end over the pixels of a span, given 1 / (pixels − 1): rounded towards
+// zero, so that the last pixel never passes the end.
+inline std::int64_t SpanStep(double start, double end, double perStep) {
+  return static_cast<std::int64_t>((end - start) * perStep);
+}
+
 // Lanes start, start + step, start + 2·step, start + 3·step, wrapping like the vector adds.
 inline __m128i Ramp(std::int64_t start, std::int64_t step) {
   auto lane = [&](int i) { return static_cast<int>(static_cast<std::uint32_t>(start + step * i)); };
@@ -143,6 +149,7 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
   using DepthCell = std::conditional_t<Depth == DepthBuffer::Bits32, std::uint32_t, std::uint16_t>;
   const double rowY = y;
   const int count = x1 - x0;
+  const double perStep = count > 1 ? 1.0 / (count - 1) : 0.0;
   const __m128i zero = _mm_setzero_si128();
 
   // Depth is linear along the row, clamped to the buffer's range at both ends of the span.
@@ -158,7 +165,7 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
     const double half = static_cast<double>(std::int64_t{1} << (kFraction - 1));
     const auto start = static_cast<std::int64_t>(std::clamp(triangle.z.At(x0, rowY), 0.0, 1.0) * scale + half);
     const auto end = static_cast<std::int64_t>(std::clamp(triangle.z.At(x1 - 1, rowY), 0.0, 1.0) * scale + half);
-    const std::int64_t step = BoundedStep(start, end, count);
+    const std::int64_t step = SpanStep(static_cast<double>(start), static_cast<double>(end), perStep);
     if constexpr (Depth == DepthBuffer::Bits16) {
       z = Ramp(start, step);
       zStep = _mm_set1_epi32(static_cast<int>(step * kQuad));
@@ -186,16 +193,19 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
     static constexpr int kChannel[4] = {2, 1, 0, 3};  // blue, green, red, alpha of screenColour
     for (int c = 0; c < 4; ++c) {
       const Plane& plane = triangle.screenColour[kChannel[c]];
-      const auto start = static_cast<std::int32_t>(std::clamp(plane.At(x0, rowY), 0.0, 255.0) * 257.0);
-      const auto end = static_cast<std::int32_t>(std::clamp(plane.At(x1 - 1, rowY), 0.0, 255.0) * 257.0);
-      lanes[c] = static_cast<std::int16_t>(start);
-      steps[c] = static_cast<std::int16_t>(BoundedStep(start, end, count));
+      const double start = std::floor(std::clamp(plane.At(x0, rowY), 0.0, 255.0) * 257.0);
+      lanes[c] = static_cast<std::int16_t>(static_cast<std::int32_t>(start));
+      if (!triangle.flatColour) {
+        const double end = std::floor(std::clamp(plane.At(x1 - 1, rowY), 0.0, 255.0) * 257.0);
+        steps[c] = static_cast<std::int16_t>(SpanStep(start, end, perStep));
+      }
     }
     const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
     const __m128i step = _mm_load_si128(reinterpret_cast<const __m128i*>(steps));
+    const __m128i twoSteps = _mm_slli_epi16(step, 1);
     colour01 = _mm_unpacklo_epi64(first, _mm_add_epi16(first, step));
-    colour23 = _mm_add_epi16(colour01, _mm_slli_epi16(step, 1));
-    colourStep = _mm_unpacklo_epi64(_mm_slli_epi16(step, 2), _mm_slli_epi16(step, 2));
+    colour23 = _mm_add_epi16(colour01, _mm_unpacklo_epi64(twoSteps, twoSteps));
+    colourStep = _mm_add_epi16(_mm_unpacklo_epi64(twoSteps, twoSteps), _mm_unpacklo_epi64(twoSteps, twoSteps));
   }
 
   // Texture coordinates at the start of the span and then at the end of each run, which is the
@@ -249,10 +259,10 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
       alignas(16) DepthCell cellCopy[kQuad] = {};
       __m128i pass = _mm_set1_epi32(-1);
       if (covered < kQuad) {
-        std::memcpy(pixelCopy, pixels, sizeof(Pixel) * covered);
+        for (int i = 0; i < covered; ++i) pixelCopy[i] = pixels[i];
         pixels = pixelCopy;
         if (cells) {
-          std::memcpy(cellCopy, cells, sizeof(DepthCell) * covered);
+          for (int i = 0; i < covered; ++i) cellCopy[i] = cells[i];
           cells = cellCopy;
         }
         pass = _mm_load_si128(reinterpret_cast<const __m128i*>(kCoverage[covered]));
@@ -283,9 +293,12 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
         } else {
           const __m128i column = _mm_and_si128(_mm_srai_epi32(u, 16), wrapX);
           const __m128i row = _mm_and_si128(_mm_srai_epi32(v, 16), wrapY);
-          alignas(16) std::int32_t offsets[kQuad];
-          _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
-                          _mm_madd_epi16(_mm_or_si128(column, _mm_slli_epi32(row, 16)), rowWeights));
+          const __m128i offsetLanes = _mm_madd_epi16(_mm_or_si128(column, _mm_slli_epi32(row, 16)), rowWeights);
+          // Moved out two at a time rather than through memory, which would wait on the store.
+          const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(offsetLanes));
+          const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(offsetLanes, offsetLanes)));
+          const std::uint32_t offsets[kQuad] = {static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(low >> 32),
+                                                static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(high >> 32)};
           const std::uint32_t* texels = sampler.texels;
           if constexpr (Texture == Texturing::Point) {
             const __m128i quad = _mm_setr_epi32(static_cast<int>(texels[offsets[0]]), static_cast<int>(texels[offsets[1]]),
@@ -342,8 +355,9 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
       }
 
       if (covered < kQuad) {
-        std::memcpy(targetRow + quadX, pixelCopy, sizeof(Pixel) * covered);
-        if (depthRow) std::memcpy(depthRow + quadX, cellCopy, sizeof(DepthCell) * covered);
+        for (int i = 0; i < covered; ++i) targetRow[quadX + i] = pixelCopy[i];
+        if (depthRow)
+          for (int i = 0; i < covered; ++i) depthRow[quadX + i] = cellCopy[i];
       }
       z = _mm_add_epi32(z, zStep);
       z32 += z32Step * kQuad;
