@@ -21,8 +21,12 @@ struct PixelPipeline {
   SpanKernel kernels[2] = {};  // for magnified and minified triangles
 };
 
+// General: every pixel through the stages one after another, the reference the fused kernels
+// are tested against.
+enum class KernelChoice { Fastest, General };
+
 // Picks the kernels for the states above; call after changing them.
-void SelectSpanKernels(PixelPipeline* pipeline);
+void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice = KernelChoice::Fastest);
 
 inline void DrawSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
   pipeline.kernels[triangle.minified ? 1 : 0](pipeline, triangle, y, x0, x1);

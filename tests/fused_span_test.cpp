@@ -1,0 +1,196 @@
+// The fused span kernels against the staged path, which does every stage one after another: the
+// same two triangles over a 16 × 16 target with prepared contents, for every state combination
+// that has a fused kernel. Both must agree on every pixel and depth value within rounding.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d/pixel_pipeline.h"
+#include "platform/d3d/rasterizer.h"
+
+namespace {
+
+constexpr int kSize = 16;
+constexpr int kTextureSize = 8;
+
+enum class Texture { None, Point, Bilinear };
+enum class Stage { Modulate, TextureOnly };
+enum class Blend { None, Add, Alpha };
+enum class Depth { None, Bits16LessEqual, Bits16Greater, Bits32LessEqual };
+
+struct Case {
+  PixelFormat target;
+  Texture texture;
+  Stage stage;
+  Blend blend;
+  Depth depth;
+  bool perspective;
+};
+
+// Texels with every channel varying, alpha included; stored with the wrapped column and row the
+// sampler expects.
+std::vector<std::uint32_t> MakeTexels() {
+  const int rowLength = kTextureSize + 1;
+  std::vector<std::uint32_t> texels(static_cast<std::size_t>(rowLength) * (kTextureSize + 1));
+  for (int y = 0; y <= kTextureSize; ++y)
+    for (int x = 0; x <= kTextureSize; ++x) {
+      const int tx = x % kTextureSize, ty = y % kTextureSize;
+      texels[y * rowLength + x] = (static_cast<std::uint32_t>(40 + tx * 25) << 24) |
+                                  (static_cast<std::uint32_t>(tx * 36) << 16) |
+                                  (static_cast<std::uint32_t>(ty * 36) << 8) | static_cast<std::uint32_t>((tx ^ ty) * 30);
+    }
+  return texels;
+}
+
+RasterVertex Vertex(float x, float y, float z, float rhw, float u, float v, float r, float g, float b, float a) {
+  return RasterVertex{x, y, z, rhw, {u, v, r, g, b, a, 0.0f, 0.0f, 0.0f}};
+}
+
+struct Drawing {
+  std::vector<std::uint8_t> target, depth;
+};
+
+Drawing Draw(const Case& c, KernelChoice choice, const std::vector<std::uint32_t>& texels, bool* fused) {
+  const int bytes = c.target == PixelFormat::Rgb565 ? 2 : 4;
+  const bool depth32 = c.depth == Depth::Bits32LessEqual;
+  Drawing drawing{std::vector<std::uint8_t>(kSize * kSize * bytes), std::vector<std::uint8_t>(kSize * kSize * 4)};
+  // Prepared contents: a colour gradient, and depth rising across the target so that the
+  // triangles are partly in front and partly behind.
+  for (int i = 0; i < kSize * kSize; ++i) {
+    const int x = i % kSize, y = i / kSize;
+    const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(x * 16) << 16 |
+                                 static_cast<std::uint32_t>(y * 16) << 8 | 0x40;
+    if (bytes == 2) {
+      const auto packed = static_cast<std::uint16_t>(PackArgb(PixelFormat::Rgb565, colour));
+      std::memcpy(&drawing.target[i * 2], &packed, 2);
+    } else {
+      std::memcpy(&drawing.target[i * 4], &colour, 4);
+    }
+    const double stored = (x + y) / 30.0;
+    if (depth32) {
+      const auto value = static_cast<std::uint32_t>(stored * 4294967295.0);
+      std::memcpy(&drawing.depth[i * 4], &value, 4);
+    } else {
+      const auto value = static_cast<std::uint16_t>(stored * 65535.0);
+      std::memcpy(&drawing.depth[i * 2], &value, 2);
+    }
+  }
+
+  PixelPipeline pipeline;
+  pipeline.depth.test = c.depth != Depth::None;
+  pipeline.depth.write = c.depth != Depth::None;
+  pipeline.depth.compare = c.depth == Depth::Bits16Greater ? D3DCMP_GREATER : D3DCMP_LESSEQUAL;
+  pipeline.depth.format = depth32 ? PixelFormat::Depth32 : PixelFormat::Depth16;
+  pipeline.depth.buffer = c.depth != Depth::None ? drawing.depth.data() : nullptr;
+  pipeline.depth.pitch = kSize * (depth32 ? 4 : 2);
+  if (c.stage == Stage::TextureOnly) {
+    pipeline.combine.colourOp = pipeline.combine.alphaOp = D3DTOP_SELECTARG1;
+  }
+  pipeline.textured = c.texture != Texture::None;
+  pipeline.bilinearMagnify = pipeline.bilinearMinify = c.texture == Texture::Bilinear;
+  TextureSampler& sampler = pipeline.sampler;
+  sampler.texels = texels.data();
+  sampler.width = sampler.height = kTextureSize;
+  sampler.rowLength = kTextureSize + 1;
+  sampler.powerOfTwo = true;
+  sampler.inverseWidth = sampler.inverseHeight = 1.0 / kTextureSize;
+  pipeline.output.format = c.target;
+  pipeline.output.buffer = drawing.target.data();
+  pipeline.output.pitch = kSize * bytes;
+  pipeline.output.blend = c.blend != Blend::None;
+  pipeline.output.source = c.blend == Blend::Alpha ? D3DBLEND_SRCALPHA : D3DBLEND_ONE;
+  pipeline.output.destination = c.blend == Blend::Alpha ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE;
+  pipeline.output.dither = bytes == 2;
+  SelectSpanKernels(&pipeline, choice);
+  PixelPipeline general = pipeline;
+  SelectSpanKernels(&general, KernelChoice::General);
+  *fused = pipeline.kernels[0] != general.kernels[0];
+
+  // A triangle receding to the right with texture repeats, and one that crosses it, with spans
+  // of every length modulo four. The fused kernels shade diffuse colour linearly on the screen,
+  // so with perspective on the colours are the same at every corner.
+  const bool gouraud = !c.perspective;
+  const RasterVertex triangles[2][3] = {
+      {Vertex(0.5f, 0.5f, 0.1f, 1.0f, -0.3f, 0.2f, 255, 40, 128, 200),
+       Vertex(15.5f, 3.0f, 0.9f, 0.25f, 2.5f, 0.1f, gouraud ? 30 : 255, gouraud ? 255 : 40, gouraud ? 60 : 128,
+              gouraud ? 90 : 200),
+       Vertex(2.0f, 15.7f, 0.5f, 0.7f, 0.4f, 1.8f, gouraud ? 120 : 255, gouraud ? 200 : 40, 128 + (gouraud ? 127 : 0),
+              gouraud ? 255 : 200)},
+      {Vertex(16.0f, 16.0f, 0.2f, 0.5f, 1.0f, 1.0f, 255, 255, 255, 128),
+       Vertex(5.3f, 1.2f, 0.6f, 0.9f, 0.0f, 0.0f, 255, 255, 255, 128),
+       Vertex(0.0f, 11.0f, 0.4f, 0.6f, 3.0f, -1.0f, 255, 255, 255, 128)},
+  };
+  for (const auto& corners : triangles) {
+    SetupOptions options{CullMode::None, c.perspective, ScissorRect{0, 0, kSize, kSize}, kTextureSize, kTextureSize};
+    TriangleSetup triangle;
+    if (!SetupTriangle(corners[0], corners[1], corners[2], options, &triangle)) continue;
+    RasterizeTriangle(triangle, [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); });
+  }
+  return drawing;
+}
+
+std::uint32_t PixelAt(const Drawing& drawing, PixelFormat format, int i) {
+  if (format == PixelFormat::Rgb565) {
+    std::uint16_t pixel;
+    std::memcpy(&pixel, &drawing.target[i * 2], 2);
+    return UnpackArgb(format, pixel);
+  }
+  std::uint32_t pixel;
+  std::memcpy(&pixel, &drawing.target[i * 4], 4);
+  return pixel;
+}
+
+std::uint32_t DepthAt(const Drawing& drawing, bool depth32, int i) {
+  if (depth32) {
+    std::uint32_t value;
+    std::memcpy(&value, &drawing.depth[i * 4], 4);
+    return value;
+  }
+  std::uint16_t value;
+  std::memcpy(&value, &drawing.depth[i * 2], 2);
+  return value;
+}
+
+TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
+  const std::vector<std::uint32_t> texels = MakeTexels();
+  const Texture textures[] = {Texture::None, Texture::Point, Texture::Bilinear};
+  const Blend blends[] = {Blend::None, Blend::Add, Blend::Alpha};
+  const Depth depths[] = {Depth::None, Depth::Bits16LessEqual, Depth::Bits16Greater, Depth::Bits32LessEqual};
+  for (PixelFormat target : {PixelFormat::Rgb565, PixelFormat::Xrgb8888, PixelFormat::Argb8888})
+    for (Texture texture : textures)
+      for (Stage stage : {Stage::Modulate, Stage::TextureOnly})
+        for (Blend blend : blends)
+          for (Depth depth : depths)
+            for (bool perspective : {false, true}) {
+              if (texture == Texture::None && stage == Stage::TextureOnly) continue;
+              const Case c{target, texture, stage, blend, depth, perspective};
+              SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(target) << " texture "
+                                              << static_cast<int>(texture) << " stage " << static_cast<int>(stage)
+                                              << " blend " << static_cast<int>(blend) << " depth "
+                                              << static_cast<int>(depth) << " perspective " << perspective);
+              bool fused = false, unused = false;
+              const Drawing fast = Draw(c, KernelChoice::Fastest, texels, &fused);
+              const Drawing staged = Draw(c, KernelChoice::General, texels, &unused);
+              ASSERT_TRUE(fused) << "no fused kernel was chosen";
+              // One 5-6-5 step plus rounding; the 8-bit targets differ by rounding only.
+              const int tolerance = target == PixelFormat::Rgb565 ? 9 : 3;
+              const bool depth32 = depth == Depth::Bits32LessEqual;
+              int differing = 0;
+              for (int i = 0; i < kSize * kSize; ++i) {
+                const std::uint32_t a = PixelAt(fast, target, i), b = PixelAt(staged, target, i);
+                for (int shift = 0; shift < 32; shift += 8) {
+                  const int difference = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+                  if (difference > tolerance && differing++ < 4)
+                    ADD_FAILURE() << "pixel " << i % kSize << "," << i / kSize << std::hex << ": fused " << a
+                                  << ", staged " << b;
+                }
+                const std::int64_t depthFast = DepthAt(fast, depth32, i), depthStaged = DepthAt(staged, depth32, i);
+                EXPECT_LE(std::llabs(depthFast - depthStaged), depth32 ? 1 << 16 : 1) << "depth at " << i;
+              }
+            }
+}
+
+}  // namespace
