@@ -32,9 +32,9 @@ const ExpectedBitmap kTilingTextures[] = {
     {"HENGBOD.BMP", 256, 256}, {"GLASS.BMP", 64, 128}, {"SURFACE.BMP", 128, 128},
 };
 
-const media::TextureSpec* FindSpec(const std::string& name) {
-  for (const auto& spec : media::TextureCatalogue())
-    if (spec.storedName == name) return &spec;
+const media::TextureRecipe* FindRecipe(const std::string& name) {
+  for (const auto& recipe : media::TextureCatalogue())
+    if (recipe.storedName == name) return &recipe;
   return nullptr;
 }
 
@@ -59,9 +59,9 @@ TEST(MediaPictures, CatalogueHoldsTheTwelveTexturesInRegistrationOrder) {
 class TextureFile : public testing::TestWithParam<ExpectedBitmap> {};
 
 TEST_P(TextureFile, IsA24BitBmpOfItsListedSize) {
-  const media::TextureSpec* spec = FindSpec(GetParam().storedName);
-  ASSERT_NE(spec, nullptr);
-  ExpectValid24BitBmp(media::EncodeBmp24(spec->make()), GetParam().width, GetParam().height);
+  const media::TextureRecipe* recipe = FindRecipe(GetParam().storedName);
+  ASSERT_NE(recipe, nullptr);
+  ExpectValid24BitBmp(media::EncodeBmp24(recipe->make()), GetParam().width, GetParam().height);
 }
 
 // Where a texture wraps, the step from its last column (row) to its first must look like a step
@@ -69,10 +69,10 @@ TEST_P(TextureFile, IsA24BitBmpOfItsListedSize) {
 class TilingTexture : public testing::TestWithParam<ExpectedBitmap> {};
 
 TEST_P(TilingTexture, IsSeamlessWhereItWraps) {
-  const media::TextureSpec* spec = FindSpec(GetParam().storedName);
-  ASSERT_NE(spec, nullptr);
-  ASSERT_TRUE(spec->tilesAcross || spec->tilesDown);
-  const Image image = spec->make();
+  const media::TextureRecipe* recipe = FindRecipe(GetParam().storedName);
+  ASSERT_NE(recipe, nullptr);
+  ASSERT_TRUE(recipe->tilesAcross || recipe->tilesDown);
+  const Image image = recipe->make();
   const int w = image.Width(), h = image.Height();
   // Mean colour difference between column a and column b (or rows, when `rows` is set).
   auto step = [&](bool rows, int a, int b) {
@@ -85,7 +85,7 @@ TEST_P(TilingTexture, IsSeamlessWhereItWraps) {
     return sum / n;
   };
   for (const bool rows : {false, true}) {
-    if (rows ? !spec->tilesDown : !spec->tilesAcross) continue;
+    if (rows ? !recipe->tilesDown : !recipe->tilesAcross) continue;
     const int n = rows ? h : w;
     double largest = 0;
     for (int i = 0; i + 1 < n; ++i) largest = std::max(largest, step(rows, i, i + 1));
@@ -102,21 +102,21 @@ INSTANTIATE_TEST_SUITE_P(Media, TilingTexture, testing::ValuesIn(kTilingTextures
 
 TEST(MediaPictures, EveryTextureHasContrast) {
   // A generator that failed quietly would leave a plain picture.
-  for (const auto& spec : media::TextureCatalogue()) {
-    const Image image = spec.make();
+  for (const auto& recipe : media::TextureCatalogue()) {
+    const Image image = recipe.make();
     double lo = 1e9, hi = -1e9;
     for (int y = 0; y < image.Height(); ++y)
       for (int x = 0; x < image.Width(); ++x) {
         lo = std::min(lo, media::Luminance(image.At(x, y)));
         hi = std::max(hi, media::Luminance(image.At(x, y)));
       }
-    EXPECT_GT(hi - lo, 0.25) << spec.storedName;
+    EXPECT_GT(hi - lo, 0.25) << recipe.storedName;
   }
 }
 
 TEST(MediaPictures, ParticleSpriteIsBlackAtItsBorder) {
   // The particles are added onto the picture: any light at the border would draw squares.
-  const Image sprite = FindSpec("DROID.BMP")->make();
+  const Image sprite = FindRecipe("DROID.BMP")->make();
   const int n = sprite.Width();
   for (int i = 0; i < n; ++i)
     for (const auto& [x, y] : {std::pair{i, 0}, std::pair{i, n - 1}, std::pair{0, i}, std::pair{n - 1, i}})

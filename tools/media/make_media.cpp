@@ -28,8 +28,8 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 bool WritePictures(const std::filesystem::path& dir) {
   bool ok = true;
-  for (const media::TextureSpec& spec : media::TextureCatalogue())
-    ok &= WriteFile(dir / "bitmaps" / spec.storedName, media::EncodeBmp24(spec.make()));
+  for (const media::TextureRecipe& recipe : media::TextureCatalogue())
+    ok &= WriteFile(dir / "bitmaps" / recipe.storedName, media::EncodeBmp24(recipe.make()));
   ok &= WriteFile(dir / "bitmaps" / "144.bmp", media::EncodeBmp24(media::MakeLogoPicture()));
   ok &= WriteFile(dir / "icon" / "101.ico", media::EncodeIco(media::MakeIconPictures()));
   return ok;

@@ -2,8 +2,8 @@
 
 namespace media {
 
-const std::vector<TextureSpec>& TextureCatalogue() {
-  static const std::vector<TextureSpec> catalogue = {
+const std::vector<TextureRecipe>& TextureCatalogue() {
+  static const std::vector<TextureRecipe> catalogue = {
       {"IMAGE12.BMP", 256, 256, false, false, MakeNebula},
       {"METAL1.BMP", 256, 256, true, true, MakeMetalPanels},
       {"DEVIL.BMP", 512, 512, false, false, MakeDemonMask},

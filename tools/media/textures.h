@@ -32,13 +32,13 @@ Image MakeGlowSprite();    // Droid: the particle (glow_sprite.cpp)
 Image MakeLogoPicture();                 // 120 x 100, the About box
 std::vector<RgbaImage> MakeIconPictures();  // the program icon at several sizes
 
-struct TextureSpec {
+struct TextureRecipe {
   std::string storedName;
   int width, height;
   bool tilesAcross, tilesDown;  // wraps when texture coordinates run past 0..1
   Image (*make)();
 };
 // In the order the demo registers them.
-const std::vector<TextureSpec>& TextureCatalogue();
+const std::vector<TextureRecipe>& TextureCatalogue();
 
 }  // namespace media
