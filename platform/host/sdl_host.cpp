@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/host/window_icon.h"
+#include "platform/win32/resources.h"
 #include "platform/win32/window_system.h"
 
 namespace {
@@ -126,6 +128,7 @@ void SdlHost::WindowShown(HWND window, const char* title, int width, int height,
     sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                  SDL_WINDOW_HIDDEN);
     if (!sdlWindow) return;
+    SetIcon();
     renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
     int x = 0, y = 0;
@@ -139,6 +142,21 @@ void SdlHost::WindowShown(HWND window, const char* title, int width, int height,
   } else {
     SDL_HideWindow(sdlWindow);
   }
+}
+
+void SdlHost::SetIcon() {
+  constexpr WORD kIconResource = 101;
+  const HMODULE module = GetModuleHandleA(nullptr);
+  const HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(kIconResource), RT_ICON);
+  IconPixels icon;
+  if (!resource || !DecodeIcon(static_cast<const std::uint8_t*>(LockResource(LoadResource(module, resource))),
+                               SizeofResource(module, resource), 64, icon))
+    return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width, icon.height, 32,
+                                                            icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(sdlWindow, surface);
+  SDL_FreeSurface(surface);
 }
 
 void SdlHost::WindowDestroyed(HWND window) {

@@ -37,6 +37,7 @@ class SdlHost : public Host {
  private:
   void Handle(const SDL_Event& event);
   void EnsureTexture(int width, int height, std::uint32_t format);
+  void SetIcon();
 
   std::uint64_t startCounter = 0;
   std::uint64_t counterFrequency = 1;
