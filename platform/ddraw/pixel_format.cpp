@@ -113,3 +113,14 @@ void UnpackRow(PixelFormat format, const void* source, std::uint32_t* argb, int 
     for (int i = 0; i < count; ++i) argb[i] = UnpackArgb(format, pixels[i]);
   }
 }
+
+DDSURFACEDESC2 SurfaceDescription(DWORD caps, int width, int height, PixelFormat format) {
+  DDSURFACEDESC2 description{};
+  description.dwSize = sizeof description;
+  description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  description.dwWidth = static_cast<DWORD>(width);
+  description.dwHeight = static_cast<DWORD>(height);
+  description.ddsCaps.dwCaps = caps;
+  description.ddpfPixelFormat = DescribePixelFormat(format);
+  return description;
+}

@@ -20,6 +20,9 @@ enum class PixelFormat : std::uint8_t {
 PixelFormat ClassifyPixelFormat(const DDPIXELFORMAT& format);
 DDPIXELFORMAT DescribePixelFormat(PixelFormat format);
 
+// A description for CreateSurface: caps, size and pixel format given.
+DDSURFACEDESC2 SurfaceDescription(DWORD caps, int width, int height, PixelFormat format);
+
 constexpr int BytesPerPixel(PixelFormat format) {
   switch (format) {
     case PixelFormat::Rgb565:

@@ -4,17 +4,6 @@
 
 #include <cstring>
 
-DDSURFACEDESC2 SurfaceDescription(DWORD caps, int width, int height, PixelFormat format) {
-  DDSURFACEDESC2 description{};
-  description.dwSize = sizeof description;
-  description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-  description.dwWidth = static_cast<DWORD>(width);
-  description.dwHeight = static_cast<DWORD>(height);
-  description.ddsCaps.dwCaps = caps;
-  description.ddpfPixelFormat = DescribePixelFormat(format);
-  return description;
-}
-
 ScreenVertex At(float x, float y, D3DCOLOR diffuse, float z, float u, float v, float rhw) {
   return ScreenVertex{x, y, z, rhw, diffuse, 0, u, v};
 }

@@ -39,6 +39,5 @@ class SoftwareTarget {
   std::vector<IDirectDrawSurface7*> textures;
 };
 
-DDSURFACEDESC2 SurfaceDescription(DWORD caps, int width, int height, PixelFormat format);
 ScreenVertex At(float x, float y, D3DCOLOR diffuse = 0xFFFFFFFF, float z = 0.5f, float u = 0.0f, float v = 0.0f,
                 float rhw = 1.0f);

@@ -20,13 +20,7 @@ void ReleaseAndClear(T*& object) {
 
 HRESULT CreateSurface(IDirectDraw7* directDraw, DWORD caps, int width, int height, PixelFormat format,
                       IDirectDrawSurface7** surface) {
-  DDSURFACEDESC2 description{};
-  description.dwSize = sizeof description;
-  description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-  description.dwWidth = width;
-  description.dwHeight = height;
-  description.ddsCaps.dwCaps = caps;
-  description.ddpfPixelFormat = DescribePixelFormat(format);
+  DDSURFACEDESC2 description = SurfaceDescription(caps, width, height, format);
   return directDraw->CreateSurface(&description, surface, nullptr);
 }
 
