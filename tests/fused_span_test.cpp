@@ -1,6 +1,7 @@
-// The fused span kernels against the staged path, which does every stage one after another: the
-// same two triangles over a 16 × 16 target with prepared contents, for every state combination
-// that has a fused kernel. Both must agree on every pixel and depth value within rounding.
+// The fused span kernels (the widest the processor runs, and the four-pixel ones every x86-64
+// processor runs) against the staged path, which does every stage one after another: the same two
+// triangles over a 16 × 16 target with prepared contents, for every state combination that has a
+// fused kernel. Each must agree with it on every pixel and depth value within rounding.
 
 #include <gtest/gtest.h>
 
@@ -164,15 +165,17 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
       for (Stage stage : {Stage::Modulate, Stage::TextureOnly})
         for (Blend blend : blends)
           for (Depth depth : depths)
-            for (bool perspective : {false, true}) {
+            for (bool perspective : {false, true})
+              for (KernelChoice set : {KernelChoice::Fastest, KernelChoice::FourWide}) {
               if (texture == Texture::None && stage == Stage::TextureOnly) continue;
               const Case c{target, texture, stage, blend, depth, perspective};
               SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(target) << " texture "
                                               << static_cast<int>(texture) << " stage " << static_cast<int>(stage)
                                               << " blend " << static_cast<int>(blend) << " depth "
-                                              << static_cast<int>(depth) << " perspective " << perspective);
+                                              << static_cast<int>(depth) << " perspective " << perspective
+                                              << " kernels " << static_cast<int>(set));
               bool fused = false, unused = false;
-              const Drawing fast = Draw(c, KernelChoice::Fastest, texels, &fused);
+              const Drawing fast = Draw(c, set, texels, &fused);
               const Drawing staged = Draw(c, KernelChoice::General, texels, &unused);
               ASSERT_TRUE(fused) << "no fused kernel was chosen";
               // One 5-6-5 step plus rounding; the 8-bit targets differ by rounding only.

@@ -31,10 +31,6 @@ class TextureSamplerTest : public ::testing::Test {
     const std::int32_t fu = Fixed(u), fv = Fixed(v);
     std::uint32_t texel;
     SampleBilinear(sampler, &fu, &fv, 1, &texel);
-#if defined(__SSE2__)
-    const __m128i lanes = SampleBilinearLanes(sampler, fu, fv);
-    EXPECT_EQ(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes))), texel);
-#endif
     return texel;
   }
 

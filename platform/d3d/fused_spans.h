@@ -1,8 +1,15 @@
 #pragma once
-// Fused span kernels for the common state combinations: four pixels at a time through depth test,
-// texturing, stage 0, blending, dither and packing, with no per-pixel branches on state.
+// Fused span kernels for the common state combinations: several pixels at a time through depth
+// test, texturing, stage 0, blending, dither and packing, with no per-pixel branches on state.
+// Eight-pixel AVX2 kernels where the processor has AVX2, four-pixel SSE2 ones otherwise.
 
-#include "platform/d3d/pixel_pipeline.h"
+#include "platform/d3d/span_setup.h"
+
+enum class KernelSet { Widest, Sse2 };
 
 // The fused kernel covering the pipeline's states with the given filter, or null when none does.
-SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear);
+SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelSet set = KernelSet::Widest);
+
+// Null when the build or the processor lacks the instruction set.
+SpanKernel Sse2SpanKernel(const FusedStates& states);
+SpanKernel Avx2SpanKernel(const PixelPipeline& pipeline, const FusedStates& states);

@@ -58,7 +58,8 @@ void InterpolateColours(const double* start, const double* end, int count, bool 
   }
 }
 
-// Every state combination, one stage after another over each run.
+// Every state combination, one stage after another over each run. Colours are perspective-correct
+// at the ends of each run and linear in between.
 template <bool Bilinear>
 void StagedSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
   const double rowY = y;
@@ -81,19 +82,22 @@ void StagedSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, in
       if (!mask) continue;
     }
     RunEnds ends;
-    VaryingEnds(triangle, rowY, xs, xe, pipeline.textured ? kU : kRed, specular ? kSpecularBlue : kAlpha, &ends);
+    VaryingEnds(triangle, rowY, xs, xe, kRed, specular ? kSpecularBlue : kAlpha, &ends);
     const std::uint32_t* texelSource = nullptr;
     if (pipeline.textured) {
+      // Texture coordinates are perspective-correct at every pixel.
       const TextureSampler& sampler = pipeline.sampler;
-      std::int32_t uStart, uEnd, vStart, vEnd;
-      TexelEnds(ends.start[kU] * sampler.width - texelShift, ends.end[kU] * sampler.width - texelShift, sampler.width,
-                sampler.inverseWidth, &uStart, &uEnd);
-      TexelEnds(ends.start[kV] * sampler.height - texelShift, ends.end[kV] * sampler.height - texelShift,
-                sampler.height, sampler.inverseHeight, &vStart, &vEnd);
-      const std::int32_t du = Step(uStart, uEnd, count), dv = Step(vStart, vEnd, count);
       for (int i = 0; i < count; ++i) {
-        u[i] = uStart + du * i;
-        v[i] = vStart + dv * i;
+        const double px = x + i;
+        double w = 1.0;
+        if (triangle.perspective) {
+          const double rhw = triangle.rhw.At(px, rowY);
+          w = rhw > 0.0 ? 1.0 / rhw : 0.0;
+        }
+        u[i] = WrappedTexel(triangle.varyings[kU].At(px, rowY) * w * sampler.width - texelShift, sampler.width,
+                            sampler.inverseWidth);
+        v[i] = WrappedTexel(triangle.varyings[kV].At(px, rowY) * w * sampler.height - texelShift, sampler.height,
+                            sampler.inverseHeight);
       }
       if (Bilinear)
         SampleBilinear(sampler, u, v, count, texels);
@@ -113,7 +117,9 @@ void StagedSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, in
 void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice) {
   for (int minified = 0; minified < 2; ++minified) {
     const bool bilinear = minified ? pipeline->bilinearMinify : pipeline->bilinearMagnify;
-    SpanKernel kernel = choice == KernelChoice::Fastest ? FusedSpanKernel(*pipeline, bilinear) : nullptr;
+    SpanKernel kernel = nullptr;
+    if (choice != KernelChoice::General)
+      kernel = FusedSpanKernel(*pipeline, bilinear, choice == KernelChoice::Fastest ? KernelSet::Widest : KernelSet::Sse2);
     if (!kernel) kernel = bilinear ? StagedSpan<true> : StagedSpan<false>;
     pipeline->kernels[minified] = kernel;
   }

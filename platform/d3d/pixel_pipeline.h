@@ -1,7 +1,6 @@
 #pragma once
-// Drawing one span of a triangle: runs of up to kPixelRun pixels are depth-tested, their varyings
-// interpolated (perspective-correct at the ends of each run, linear in between), textured,
-// combined and written. The common state combinations have fused kernels; every other one goes
+// Drawing one span of a triangle: runs of up to kPixelRun pixels are depth-tested, textured with
+// perspective-correct coordinates, combined and written. The common state combinations have fused kernels; every other one goes
 // through the stages one run at a time.
 
 #include "platform/d3d/pixel_ops.h"
@@ -21,9 +20,10 @@ struct PixelPipeline {
   SpanKernel kernels[2] = {};  // for magnified and minified triangles
 };
 
-// General: every pixel through the stages one after another, the reference the fused kernels
-// are tested against.
-enum class KernelChoice { Fastest, General };
+// Fastest: the widest fused kernels the processor runs; FourWide: the SSE2 fused kernels, which
+// every x86-64 processor runs; General: every pixel through the stages one after another, the
+// reference the fused kernels are tested against.
+enum class KernelChoice { Fastest, FourWide, General };
 
 // Picks the kernels for the states above; call after changing them.
 void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice = KernelChoice::Fastest);

@@ -24,15 +24,12 @@ inline double Floor(double value) {
   return truncated > value ? truncated - 1.0 : truncated;
 }
 
-// Texture coordinates at both ends of a run, in texels, moved by whole texture repeats towards
-// the texture so that they fit the fixed-point range.
-inline void TexelEnds(double start, double end, int size, double inverseSize, std::int32_t* fixedStart,
-                      std::int32_t* fixedEnd) {
+// A texture coordinate in texels as 16.16 fixed point, moved by whole texture repeats towards the
+// texture so that it fits the fixed-point range.
+inline std::int32_t WrappedTexel(double value, int size, double inverseSize) {
   constexpr double kFar = 1e12;
-  if (!(std::fabs(start) < kFar && std::fabs(end) < kFar)) start = end = 0.0;
-  const double repeats = Floor(start * inverseSize) * size;
-  *fixedStart = ToFixed(start - repeats);
-  *fixedEnd = ToFixed(end - repeats);
+  if (!(std::fabs(value) < kFar)) return 0;
+  return ToFixed(value - Floor(value * inverseSize) * size);
 }
 
 struct Reciprocals {

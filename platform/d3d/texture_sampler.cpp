@@ -4,11 +4,13 @@
 
 namespace {
 
-// Blends two ARGB8888 texels, weight 0..256 towards b, two channels per multiply.
+// Blends two ARGB8888 texels, weight 0..256 towards b, rounded, two channels per multiply.
 inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  constexpr std::uint32_t kHalf = 0x00800080;
   const std::uint32_t keep = 256 - weight;
-  const std::uint32_t redBlue = (((a & 0x00FF00FF) * keep + (b & 0x00FF00FF) * weight) >> 8) & 0x00FF00FF;
-  const std::uint32_t alphaGreen = (((a >> 8) & 0x00FF00FF) * keep + ((b >> 8) & 0x00FF00FF) * weight) & 0xFF00FF00;
+  const std::uint32_t redBlue = (((a & 0x00FF00FF) * keep + (b & 0x00FF00FF) * weight + kHalf) >> 8) & 0x00FF00FF;
+  const std::uint32_t alphaGreen =
+      (((a >> 8) & 0x00FF00FF) * keep + ((b >> 8) & 0x00FF00FF) * weight + kHalf) & 0xFF00FF00;
   return redBlue | alphaGreen;
 }
 

@@ -26,6 +26,13 @@ Plane MakePlane(double f0, double f1, double f2, double x0, double y0, double x1
   return plane;
 }
 
+// The smallest number of whole repeats of size that lifts lowest above zero by at least one texel.
+double RepeatsAbove(double lowest, float size) {
+  constexpr double kFarthest = 1 << 24;
+  if (!(size > 0.0f) || !(std::fabs(lowest) < kFarthest)) return 0.0;
+  return (std::floor(-lowest / size) + 1.0) * size;
+}
+
 }  // namespace
 
 bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const RasterVertex& in2,
@@ -99,5 +106,7 @@ bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const Raster
   const double texelArea = std::fabs((tu[1] - tu[0]) * (tv[2] - tv[0]) - (tu[2] - tu[0]) * (tv[1] - tv[0]));
   const double pixelArea = static_cast<double>(std::llabs(area)) / (kSubpixelScale * kSubpixelScale);
   setup->minified = texelArea > pixelArea;
+  setup->textureOffsetU = RepeatsAbove(std::min({tu[0], tu[1], tu[2]}) - 1.0, options.textureWidth);
+  setup->textureOffsetV = RepeatsAbove(std::min({tv[0], tv[1], tv[2]}) - 1.0, options.textureHeight);
   return true;
 }

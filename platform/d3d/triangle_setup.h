@@ -43,6 +43,9 @@ struct TriangleSetup {
   // Diffuse red, green, blue and alpha linear in screen space, for the fused kernels, which shade
   // colour without perspective correction (Gouraud shading across small triangles).
   Plane screenColour[4];
+  // Whole texture repeats, in texels, that make every texture coordinate of the triangle (less
+  // half a texel) positive: adding them changes no texel that wrap addressing picks.
+  double textureOffsetU, textureOffsetV;
   bool perspective;
   bool minified;  // more than one texel per pixel
   bool flatColour;  // all three vertices share diffuse and specular colour

@@ -1,0 +1,98 @@
+#pragma once
+// What the fused span kernels share: the state combinations they cover, the values a span starts
+// from, and the ordered dither pattern. Each kernel set (SSE2, AVX2) builds its own instantiations
+// from these.
+
+#include <cstdint>
+
+#include "platform/d3d/pixel_pipeline.h"
+
+enum class Texturing { None, Point, Bilinear };
+enum class Blending { None, Add, Alpha };
+enum class DepthBuffer { None, Bits16, Bits32 };
+
+struct FusedStates {
+  bool target565;
+  Texturing texture;
+  bool modulate;  // texture (or white) times diffuse; otherwise the texture alone
+  Blending blend;
+  DepthBuffer depth;
+};
+
+// False when the pipeline's states (with the given filter) need the staged path.
+bool ClassifyFusedStates(const PixelPipeline& pipeline, bool bilinear, FusedStates* states);
+
+// Pixel i of a span (counted from its first pixel) has texture coordinates, in texels with 8
+// fraction bits,
+//   u = (uStart + i·uStep) / (rhwStart + i·rhwStep) + uBias
+// and likewise v: perspective-correct at every pixel. Without perspective the divisor is 1.
+struct SpanSetup {
+  float uStart, uStep, vStart, vStep, rhwStart, rhwStep, uBias, vBias;
+  // 16-bit depth in buffer units at pixel i: depthStart + i·depthStep, clamped to 0..65535.
+  float depthStart, depthStep;
+  // 32-bit depth in 40.24 fixed point, clamped at both ends of the span.
+  std::int64_t depth32Start, depth32Step;
+  // Diffuse blue, green, red and alpha with 255 scaled to 65535, stepped per pixel.
+  std::int16_t colourStart[4], colourStep[4];
+};
+
+void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, const FusedStates& states, int y,
+                 int x0, int x1, SpanSetup* span);
+
+// Ordered dither as saturating byte adds before dropping to 5-6-5 (blue, green, red, alpha): one
+// row per y & 3, the four columns repeated so that eight lanes can start at any x & 3.
+struct DitherRows {
+  std::uint32_t row[4][12];
+  constexpr DitherRows() : row() {
+    constexpr std::uint8_t kMatrix[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 12; ++x) {
+        const std::uint32_t threshold = kMatrix[y][x & 3];
+        row[y][x] = (threshold >> 1) | ((threshold >> 2) << 8) | ((threshold >> 1) << 16);
+      }
+  }
+  const std::uint32_t* At(int x, int y) const { return &row[y & 3][x & 3]; }
+};
+inline constexpr DitherRows kDitherRows;
+
+// Which of less, equal and greater pass the depth test, as bits 0, 1 and 2.
+unsigned DepthPassBits(const DepthState& depth);
+
+// The kernel of a set for the given states: Kernels::Span<Target565, Texture, Modulate, Blend, Depth>.
+template <typename Kernels, bool Target565, Texturing Texture, bool Modulate, Blending Blend>
+SpanKernel ChooseDepth(DepthBuffer depth) {
+  switch (depth) {
+    case DepthBuffer::None: return Kernels::template Span<Target565, Texture, Modulate, Blend, DepthBuffer::None>;
+    case DepthBuffer::Bits16: return Kernels::template Span<Target565, Texture, Modulate, Blend, DepthBuffer::Bits16>;
+    case DepthBuffer::Bits32: break;
+  }
+  return Kernels::template Span<Target565, Texture, Modulate, Blend, DepthBuffer::Bits32>;
+}
+
+template <typename Kernels, bool Target565, Texturing Texture, bool Modulate>
+SpanKernel ChooseBlend(const FusedStates& states) {
+  switch (states.blend) {
+    case Blending::None: return ChooseDepth<Kernels, Target565, Texture, Modulate, Blending::None>(states.depth);
+    case Blending::Add: return ChooseDepth<Kernels, Target565, Texture, Modulate, Blending::Add>(states.depth);
+    case Blending::Alpha: break;
+  }
+  return ChooseDepth<Kernels, Target565, Texture, Modulate, Blending::Alpha>(states.depth);
+}
+
+template <typename Kernels, bool Target565>
+SpanKernel ChooseTexture(const FusedStates& states) {
+  switch (states.texture) {
+    case Texturing::None: return ChooseBlend<Kernels, Target565, Texturing::None, true>(states);
+    case Texturing::Point:
+      return states.modulate ? ChooseBlend<Kernels, Target565, Texturing::Point, true>(states)
+                             : ChooseBlend<Kernels, Target565, Texturing::Point, false>(states);
+    case Texturing::Bilinear: break;
+  }
+  return states.modulate ? ChooseBlend<Kernels, Target565, Texturing::Bilinear, true>(states)
+                         : ChooseBlend<Kernels, Target565, Texturing::Bilinear, false>(states);
+}
+
+template <typename Kernels>
+SpanKernel ChooseKernel(const FusedStates& states) {
+  return states.target565 ? ChooseTexture<Kernels, true>(states) : ChooseTexture<Kernels, false>(states);
+}
