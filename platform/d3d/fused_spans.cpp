@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The step from start to end over the pixels of a span, given 1 / (pixels − 1): rounded towards
@@ -72,6 +76,7 @@ unsigned DepthPassBits(const DepthState& depth) {
   return 7;
 }
 
+#if defined(__SSE2__)
 void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, const FusedStates& states, int y,
                  int x0, int x1, SpanSetup* span) {
   const double rowY = y, first = x0, last = x1 - 1;
@@ -105,20 +110,26 @@ void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, c
   }
 
   if (states.modulate) {
-    static constexpr int kChannel[4] = {2, 1, 0, 3};  // blue, green, red, alpha of screenColour
-    for (int c = 0; c < 4; ++c) {
-      const Plane& plane = triangle.screenColour[kChannel[c]];
-      // Clamped first, so truncating is rounding down.
-      const auto start = static_cast<std::int32_t>(std::clamp(plane.At(first, rowY), 0.0, 255.0) * 257.0);
-      span->colourStart[c] = static_cast<std::int16_t>(start);
-      span->colourStep[c] = 0;
-      if (!triangle.flatColour) {
-        const auto end = static_cast<std::int32_t>(std::clamp(plane.At(last, rowY), 0.0, 255.0) * 257.0);
-        span->colourStep[c] = static_cast<std::int16_t>(SpanStep(start, end, perStep));
-      }
-    }
+    // All four channels at once, clamped first so that truncating is rounding down.
+    const auto& colour = triangle.screenColour;
+    const __m128 rowValue = _mm_add_ps(_mm_load_ps(colour.c), _mm_mul_ps(_mm_load_ps(colour.dy), _mm_set1_ps(static_cast<float>(y))));
+    const __m128 dx = _mm_load_ps(colour.dx);
+    auto valueAt = [&](double x) {
+      const __m128 value = _mm_add_ps(rowValue, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(x))));
+      const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+      return _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(257.0f)));
+    };
+    const __m128i start = valueAt(first), end = valueAt(last);
+    const __m128i step = _mm_cvttps_epi32(
+        _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(end, start)), _mm_set1_ps(static_cast<float>(perStep))));
+    // To 16 bits by dropping the upper half: values reach 65535, and steps are added modulo 2^16.
+    auto low16 = [](__m128i lanes) { return _mm_srai_epi32(_mm_slli_epi32(lanes, 16), 16); };
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStart), _mm_packs_epi32(low16(start), low16(start)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStep), _mm_packs_epi32(low16(step), low16(step)));
   }
 }
+
+#endif
 
 SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelSet set) {
   FusedStates states;

@@ -23,13 +23,13 @@ class EdgeWalk {
     Divide(rowStep, &stepQuotient, &stepRemainder);
   }
   std::int64_t Quotient() const { return quotient; }
+  // Without a branch: whether the remainder carries follows the edge's slope, not a pattern.
   void NextRow() {
     quotient += stepQuotient;
     remainder += stepRemainder;
-    if (remainder >= denominator) {
-      remainder -= denominator;
-      ++quotient;
-    }
+    const std::int64_t carry = remainder >= denominator;
+    quotient += carry;
+    remainder -= denominator & -carry;
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "platform/d3d/direct3d.h"
@@ -20,12 +21,15 @@ bool CanRenderTo(const Surface* surface) {
   return format == PixelFormat::Rgb565 || format == PixelFormat::Xrgb8888 || format == PixelFormat::Argb8888;
 }
 
+// The first row filled, and copied to the others: copying runs at memory speed.
 template <typename T>
 void FillRows(Surface* surface, const RECT& area, T value) {
-  for (LONG y = area.top; y < area.bottom; ++y) {
-    T* row = reinterpret_cast<T*>(surface->Row(y));
-    std::fill(row + area.left, row + area.right, value);
-  }
+  if (area.top >= area.bottom || area.left >= area.right) return;
+  const std::size_t count = static_cast<std::size_t>(area.right - area.left);
+  T* first = reinterpret_cast<T*>(surface->Row(area.top)) + area.left;
+  std::fill(first, first + count, value);
+  for (LONG y = area.top + 1; y < area.bottom; ++y)
+    std::memcpy(reinterpret_cast<T*>(surface->Row(y)) + area.left, first, count * sizeof(T));
 }
 
 void Fill(Surface* surface, const RECT& area, std::uint32_t value) {

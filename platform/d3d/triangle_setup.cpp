@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kSubpixelScale = 1 << kSubpixelBits;
@@ -26,6 +30,15 @@ Plane MakePlane(double f0, double f1, double f2, double x0, double y0, double x1
   return plane;
 }
 
+// To the nearest integer, without a library call on x86-64. Coordinates are inside the guard band.
+std::int64_t RoundToInteger(double value) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtsd_si64(_mm_set_sd(value));
+#else
+  return std::llround(value);
+#endif
+}
+
 // The smallest number of whole repeats of size that lifts lowest above zero by at least one texel.
 double RepeatsAbove(double lowest, float size) {
   constexpr double kFarthest = 1 << 24;
@@ -40,8 +53,8 @@ bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const Raster
   const RasterVertex* v[3] = {&v0, &in1, &in2};
   std::int64_t x[3], y[3];
   for (int i = 0; i < 3; ++i) {
-    x[i] = std::llround(static_cast<double>(v[i]->x) * kSubpixelScale);
-    y[i] = std::llround(static_cast<double>(v[i]->y) * kSubpixelScale);
+    x[i] = RoundToInteger(static_cast<double>(v[i]->x) * kSubpixelScale);
+    y[i] = RoundToInteger(static_cast<double>(v[i]->y) * kSubpixelScale);
   }
   // Twice the signed area; positive for triangles that run clockwise on the screen (y down).
   const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
@@ -91,12 +104,15 @@ bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const Raster
       setup->varyings[k] = plane(v[0]->varyings[k], v[1]->varyings[k], v[2]->varyings[k]);
   }
 
-  for (int c = 0; c < 4; ++c)
-    setup->screenColour[c] = plane(v[0]->varyings[kRed + c], v[1]->varyings[kRed + c], v[2]->varyings[kRed + c]);
+  static constexpr Varying kColourOrder[4] = {kBlue, kGreen, kRed, kAlpha};
+  for (int c = 0; c < 4; ++c) {
+    const Varying k = kColourOrder[c];
+    const Plane colour = plane(v[0]->varyings[k], v[1]->varyings[k], v[2]->varyings[k]);
+    setup->screenColour.c[c] = static_cast<float>(colour.c);
+    setup->screenColour.dx[c] = static_cast<float>(colour.dx);
+    setup->screenColour.dy[c] = static_cast<float>(colour.dy);
+  }
 
-  setup->flatColour = true;
-  for (int k = kRed; k <= kSpecularBlue; ++k)
-    if (v[0]->varyings[k] != v[1]->varyings[k] || v[0]->varyings[k] != v[2]->varyings[k]) setup->flatColour = false;
 
   // Texels per pixel from the areas the triangle covers in texture space and on the screen.
   const double tu[3] = {v[0]->varyings[kU] * options.textureWidth, v[1]->varyings[kU] * options.textureWidth,

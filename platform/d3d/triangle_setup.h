@@ -40,15 +40,19 @@ struct TriangleSetup {
   Plane z;
   Plane rhw;
   Plane varyings[kVaryingCount];
-  // Diffuse red, green, blue and alpha linear in screen space, for the fused kernels, which shade
-  // colour without perspective correction (Gouraud shading across small triangles).
-  Plane screenColour[4];
+  // Diffuse blue, green, red and alpha (0..255) linear in screen space, as four planes side by
+  // side, for the fused kernels, which shade colour without perspective correction (Gouraud
+  // shading across small triangles).
+  struct {
+    alignas(16) float c[4];
+    alignas(16) float dx[4];
+    alignas(16) float dy[4];
+  } screenColour;
   // Whole texture repeats, in texels, that make every texture coordinate of the triangle (less
   // half a texel) positive: adding them changes no texel that wrap addressing picks.
   double textureOffsetU, textureOffsetV;
   bool perspective;
   bool minified;  // more than one texel per pixel
-  bool flatColour;  // all three vertices share diffuse and specular colour
 };
 
 // False when the triangle covers no pixel: zero area, culled, or outside the scissor.
