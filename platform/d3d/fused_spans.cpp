@@ -112,7 +112,8 @@ void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, c
   if (states.modulate) {
     // All four channels at once, clamped first so that truncating is rounding down.
     const auto& colour = triangle.screenColour;
-    const __m128 rowValue = _mm_add_ps(_mm_load_ps(colour.c), _mm_mul_ps(_mm_load_ps(colour.dy), _mm_set1_ps(static_cast<float>(y))));
+    const __m128 rowValue =
+        _mm_add_ps(_mm_load_ps(colour.c), _mm_mul_ps(_mm_load_ps(colour.dy), _mm_set1_ps(static_cast<float>(y))));
     const __m128 dx = _mm_load_ps(colour.dx);
     auto valueAt = [&](double x) {
       const __m128 value = _mm_add_ps(rowValue, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(x))));

@@ -107,25 +107,28 @@ inline __m256i Gather(const std::uint32_t* base, __m256i offsets) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 4);
 }
 
-// Each pixel's texel and its right neighbour side by side in one 64-bit lane, for four pixels.
-inline __m256i GatherPairs(const std::uint32_t* base, __m128i offsets) {
-  return _mm256_i32gather_epi64(reinterpret_cast<const long long*>(base), offsets, 4);
-}
-
 // Eight bilinear samples from the texels at offsets, their right neighbours and the row below,
 // weighted by the fractions fx and fy (0..255).
-__attribute__((always_inline)) inline Channels Bilinear(const std::uint32_t* texels, int rowLength, __m256i offsets, __m256i fx, __m256i fy) {
+__attribute__((always_inline)) inline Channels Bilinear(const std::uint32_t* texels, int rowLength, __m256i offsets,
+                                                       __m256i fx, __m256i fy) {
   const __m256i zero = _mm256_setzero_si256();
   // Fractions as 0..255 · 128 for the rounding multiply, in both 16-bit halves of each lane.
   fx = _mm256_slli_epi32(fx, 7);
   fy = _mm256_slli_epi32(fy, 7);
   fx = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
   fy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-  // Four pixels at a time: pixels 0 and 2 (then 1 and 3) in the two halves, each half holding the
-  // pixel's left texel and right texel as 16-bit channels; blended down the rows, then across.
-  auto four = [&](__m128i fourOffsets, int firstPixel) {
-    const __m256i top = GatherPairs(texels, fourOffsets), bottom = GatherPairs(texels + rowLength, fourOffsets);
-    const int p = firstPixel;
+  // Each pixel's texel and its right neighbour side by side in one 64-bit lane, pixels p and p + 1
+  // in the low half, p + 2 and p + 3 in the high half. Loaded one by one: gathering is slower.
+  alignas(32) std::uint32_t at[kBlock];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+  auto pairs = [&](const std::uint32_t* row, int p) {
+    auto pair = [&](int i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[i])); };
+    return _mm256_setr_m128i(_mm_unpacklo_epi64(pair(p), pair(p + 1)), _mm_unpacklo_epi64(pair(p + 2), pair(p + 3)));
+  };
+  // Four pixels at a time: pixels p and p + 2 (then p + 1 and p + 3) in the two halves, each half
+  // holding the left and right texel as 16-bit channels; blended down the rows, then across.
+  auto four = [&](int p) {
+    const __m256i top = pairs(texels, p), bottom = pairs(texels + rowLength, p);
     const __m256i fyEven = _mm256_permutevar8x32_epi32(fy, _mm256_setr_epi32(p, p, p, p, p + 2, p + 2, p + 2, p + 2));
     const __m256i fyOdd =
         _mm256_permutevar8x32_epi32(fy, _mm256_setr_epi32(p + 1, p + 1, p + 1, p + 1, p + 3, p + 3, p + 3, p + 3));
@@ -135,8 +138,7 @@ __attribute__((always_inline)) inline Channels Bilinear(const std::uint32_t* tex
     // Pixels p, p + 1 in the low half, p + 2, p + 3 in the high half.
     return Lerp(_mm256_unpacklo_epi64(even, odd), _mm256_unpackhi_epi64(even, odd), fxFour);
   };
-  const __m256i first = four(_mm256_castsi256_si128(offsets), 0);
-  const __m256i second = four(_mm256_extracti128_si256(offsets, 1), 4);
+  const __m256i first = four(0), second = four(4);
   return {_mm256_permute2x128_si256(first, second, 0x20), _mm256_permute2x128_si256(first, second, 0x31)};
 }
 
@@ -315,7 +317,8 @@ struct Avx2Kernels {
 SpanKernel Avx2SpanKernel(const PixelPipeline& pipeline, const FusedStates& states) {
   static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   // Blocks need rows of at least eight pixels (four bytes each at most).
-  const bool wideRows = pipeline.output.pitch >= kBlock * 4 && (states.depth == DepthBuffer::None || pipeline.depth.pitch >= kBlock * 4);
+  const bool wideRows = pipeline.output.pitch >= kBlock * 4 &&
+                        (states.depth == DepthBuffer::None || pipeline.depth.pitch >= kBlock * 4);
   return supported && wideRows ? ChooseKernel<Avx2Kernels>(states) : nullptr;
 }
 

@@ -173,7 +173,9 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
     } else if constexpr (Depth == DepthBuffer::Bits32) {
       const __m128i signBit = _mm_set1_epi32(static_cast<int>(0x80000000u));
       const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-      auto lane = [&](int i) { return static_cast<int>(static_cast<std::uint32_t>((z32 + span.depth32Step * i) >> kDepth32FractionBits)); };
+      auto lane = [&](int i) {
+        return static_cast<int>(static_cast<std::uint32_t>((z32 + span.depth32Step * i) >> kDepth32FractionBits));
+      };
       const __m128i values = _mm_setr_epi32(lane(0), lane(1), lane(2), lane(3));
       pass = _mm_and_si128(pass, compare.Passes(_mm_xor_si128(values, signBit), _mm_xor_si128(stored, signBit)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), Select(_mm_and_si128(pass, compare.write), values, stored));
