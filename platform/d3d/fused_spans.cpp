@@ -62,20 +62,6 @@ bool ClassifyFusedStates(const PixelPipeline& pipeline, bool bilinear, FusedStat
   return true;
 }
 
-unsigned DepthPassBits(const DepthState& depth) {
-  switch (depth.test ? depth.compare : D3DCMP_ALWAYS) {
-    case D3DCMP_NEVER: return 0;
-    case D3DCMP_LESS: return 1;
-    case D3DCMP_EQUAL: return 2;
-    case D3DCMP_LESSEQUAL: return 3;
-    case D3DCMP_GREATER: return 4;
-    case D3DCMP_NOTEQUAL: return 5;
-    case D3DCMP_GREATEREQUAL: return 6;
-    case D3DCMP_ALWAYS: break;
-  }
-  return 7;
-}
-
 #if defined(__SSE2__)
 void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, const FusedStates& states, int y,
                  int x0, int x1, SpanSetup* span) {

@@ -56,7 +56,19 @@ struct DitherRows {
 inline constexpr DitherRows kDitherRows;
 
 // Which of less, equal and greater pass the depth test, as bits 0, 1 and 2.
-unsigned DepthPassBits(const DepthState& depth);
+inline unsigned DepthPassBits(const DepthState& depth) {
+  switch (depth.test ? depth.compare : D3DCMP_ALWAYS) {
+    case D3DCMP_NEVER: return 0;
+    case D3DCMP_LESS: return 1;
+    case D3DCMP_EQUAL: return 2;
+    case D3DCMP_LESSEQUAL: return 3;
+    case D3DCMP_GREATER: return 4;
+    case D3DCMP_NOTEQUAL: return 5;
+    case D3DCMP_GREATEREQUAL: return 6;
+    case D3DCMP_ALWAYS: break;
+  }
+  return 7;
+}
 
 // The kernel of a set for the given states: Kernels::Span<Target565, Texture, Modulate, Blend, Depth>.
 template <typename Kernels, bool Target565, Texturing Texture, bool Modulate, Blending Blend>
