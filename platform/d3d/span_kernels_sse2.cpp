@@ -115,7 +115,7 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
   DepthCell* depthRow = nullptr;
   if constexpr (Depth != DepthBuffer::None)
     depthRow = reinterpret_cast<DepthCell*>(depth.buffer + static_cast<std::ptrdiff_t>(y) * depth.pitch);
-  std::int64_t z32 = span.depth32Start;
+  std::int64_t z32 = Depth == DepthBuffer::Bits32 ? span.depth32Start : 0;
 
   const OutputState& output = pipeline.output;
   Pixel* targetRow = reinterpret_cast<Pixel*>(output.buffer + static_cast<std::ptrdiff_t>(y) * output.pitch);
@@ -262,7 +262,7 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
       if (depthRow)
         for (int i = 0; i < covered; ++i) depthRow[quadX + i] = cellCopy[i];
     }
-    z32 += span.depth32Step * kQuad;
+    if constexpr (Depth == DepthBuffer::Bits32) z32 += span.depth32Step * kQuad;
     colour01 = _mm_add_epi16(colour01, colourStep);
     colour23 = _mm_add_epi16(colour23, colourStep);
   }
