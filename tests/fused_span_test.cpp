@@ -167,33 +167,33 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
           for (Depth depth : depths)
             for (bool perspective : {false, true})
               for (KernelChoice set : {KernelChoice::Fastest, KernelChoice::FourWide}) {
-              if (texture == Texture::None && stage == Stage::TextureOnly) continue;
-              const Case c{target, texture, stage, blend, depth, perspective};
-              SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(target) << " texture "
-                                              << static_cast<int>(texture) << " stage " << static_cast<int>(stage)
-                                              << " blend " << static_cast<int>(blend) << " depth "
-                                              << static_cast<int>(depth) << " perspective " << perspective
-                                              << " kernels " << static_cast<int>(set));
-              bool fused = false, unused = false;
-              const Drawing fast = Draw(c, set, texels, &fused);
-              const Drawing staged = Draw(c, KernelChoice::General, texels, &unused);
-              ASSERT_TRUE(fused) << "no fused kernel was chosen";
-              // One 5-6-5 step plus rounding; the 8-bit targets differ by rounding only.
-              const int tolerance = target == PixelFormat::Rgb565 ? 9 : 3;
-              const bool depth32 = depth == Depth::Bits32LessEqual;
-              int differing = 0;
-              for (int i = 0; i < kSize * kSize; ++i) {
-                const std::uint32_t a = PixelAt(fast, target, i), b = PixelAt(staged, target, i);
-                for (int shift = 0; shift < 32; shift += 8) {
-                  const int difference = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-                  if (difference > tolerance && differing++ < 4)
-                    ADD_FAILURE() << "pixel " << i % kSize << "," << i / kSize << std::hex << ": fused " << a
-                                  << ", staged " << b;
+                if (texture == Texture::None && stage == Stage::TextureOnly) continue;
+                const Case c{target, texture, stage, blend, depth, perspective};
+                SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(target) << " texture "
+                                                << static_cast<int>(texture) << " stage " << static_cast<int>(stage)
+                                                << " blend " << static_cast<int>(blend) << " depth "
+                                                << static_cast<int>(depth) << " perspective " << perspective
+                                                << " kernels " << static_cast<int>(set));
+                bool fused = false, unused = false;
+                const Drawing fast = Draw(c, set, texels, &fused);
+                const Drawing staged = Draw(c, KernelChoice::General, texels, &unused);
+                ASSERT_TRUE(fused) << "no fused kernel was chosen";
+                // One 5-6-5 step plus rounding; the 8-bit targets differ by rounding only.
+                const int tolerance = target == PixelFormat::Rgb565 ? 9 : 3;
+                const bool depth32 = depth == Depth::Bits32LessEqual;
+                int differing = 0;
+                for (int i = 0; i < kSize * kSize; ++i) {
+                  const std::uint32_t a = PixelAt(fast, target, i), b = PixelAt(staged, target, i);
+                  for (int shift = 0; shift < 32; shift += 8) {
+                    const int difference = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+                    if (difference > tolerance && differing++ < 4)
+                      ADD_FAILURE() << "pixel " << i % kSize << "," << i / kSize << std::hex << ": fused " << a
+                                    << ", staged " << b;
+                  }
+                  const std::int64_t depthFast = DepthAt(fast, depth32, i), depthStaged = DepthAt(staged, depth32, i);
+                  EXPECT_LE(std::llabs(depthFast - depthStaged), depth32 ? 1 << 16 : 1) << "depth at " << i;
                 }
-                const std::int64_t depthFast = DepthAt(fast, depth32, i), depthStaged = DepthAt(staged, depth32, i);
-                EXPECT_LE(std::llabs(depthFast - depthStaged), depth32 ? 1 << 16 : 1) << "depth at " << i;
               }
-            }
 }
 
 }  // namespace

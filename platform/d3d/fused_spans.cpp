@@ -118,9 +118,9 @@ void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, c
 
 #endif
 
-SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelSet set) {
+SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelChoice choice) {
   FusedStates states;
   if (!ClassifyFusedStates(pipeline, bilinear, &states)) return nullptr;
-  SpanKernel kernel = set == KernelSet::Widest ? Avx2SpanKernel(pipeline, states) : nullptr;
+  SpanKernel kernel = choice == KernelChoice::Fastest ? Avx2SpanKernel(pipeline, states) : nullptr;
   return kernel ? kernel : Sse2SpanKernel(states);
 }

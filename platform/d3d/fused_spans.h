@@ -5,10 +5,9 @@
 
 #include "platform/d3d/span_setup.h"
 
-enum class KernelSet { Widest, Sse2 };
-
-// The fused kernel covering the pipeline's states with the given filter, or null when none does.
-SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelSet set = KernelSet::Widest);
+// The fused kernel of the chosen set (Fastest or FourWide) covering the pipeline's states with the
+// given filter, or null when none does.
+SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelChoice choice);
 
 // Null when the build or the processor lacks the instruction set.
 SpanKernel Sse2SpanKernel(const FusedStates& states);

@@ -117,9 +117,7 @@ void StagedSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, in
 void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice) {
   for (int minified = 0; minified < 2; ++minified) {
     const bool bilinear = minified ? pipeline->bilinearMinify : pipeline->bilinearMagnify;
-    SpanKernel kernel = nullptr;
-    if (choice != KernelChoice::General)
-      kernel = FusedSpanKernel(*pipeline, bilinear, choice == KernelChoice::Fastest ? KernelSet::Widest : KernelSet::Sse2);
+    SpanKernel kernel = choice != KernelChoice::General ? FusedSpanKernel(*pipeline, bilinear, choice) : nullptr;
     if (!kernel) kernel = bilinear ? StagedSpan<true> : StagedSpan<false>;
     pipeline->kernels[minified] = kernel;
   }

@@ -113,7 +113,6 @@ bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const Raster
     setup->screenColour.dy[c] = static_cast<float>(colour.dy);
   }
 
-
   // Texels per pixel from the areas the triangle covers in texture space and on the screen.
   const double tu[3] = {v[0]->varyings[kU] * options.textureWidth, v[1]->varyings[kU] * options.textureWidth,
                         v[2]->varyings[kU] * options.textureWidth};
