@@ -16,18 +16,6 @@ namespace {
 
 constexpr float kFieldOfView = std::numbers::pi_v<float> / 4.0f;
 
-template <typename T>
-void ReleaseAndClear(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
-HRESULT CreateSurface(IDirectDraw7* directDraw, DWORD caps, int width, int height, PixelFormat format,
-                      IDirectDrawSurface7** surface) {
-  DDSURFACEDESC2 description = SurfaceDescription(caps, width, height, format);
-  return directDraw->CreateSurface(&description, surface, nullptr);
-}
-
 void CollectInto(const MeshObject* node, const Matrix4& enclosing, std::vector<MeshPart>& parts) {
   for (; node; node = node->nextSibling.get()) {
     if (node->hasMesh) {
@@ -116,32 +104,12 @@ Canvas Wireframe(const std::vector<MeshPart>& parts, const Bounds& bounds, int w
 
 MeshStudio::~MeshStudio() {
   for (auto& texture : textures_) ReleaseAndClear(texture.second);
-  ReleaseAndClear(device_);
-  ReleaseAndClear(depth_);
-  ReleaseAndClear(target_);
-  ReleaseAndClear(direct3D_);
-  ReleaseAndClear(directDraw_);
 }
 
 HRESULT MeshStudio::Create(int width, int height) {
   width_ = width;
   height_ = height;
-  HRESULT status = DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw_), IID_IDirectDraw7, nullptr);
-  if (FAILED(status)) return status;
-  status = directDraw_->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&direct3D_));
-  if (FAILED(status)) return status;
-  status = CreateSurface(directDraw_, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, width, height, PixelFormat::Xrgb8888,
-                         &target_);
-  if (FAILED(status)) return status;
-  status = CreateSurface(directDraw_, DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY, width, height, PixelFormat::Depth32,
-                         &depth_);
-  if (FAILED(status)) return status;
-  status = target_->AddAttachedSurface(depth_);
-  if (FAILED(status)) return status;
-  status = direct3D_->CreateDevice(IID_IDirect3DRGBDevice, target_, &device_);
-  if (FAILED(status)) return status;
-  const D3DVIEWPORT7 viewport{0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
-  return device_->SetViewport(&viewport);
+  return offscreen_.Create(width, height, PixelFormat::Xrgb8888, PixelFormat::Depth32);
 }
 
 IDirectDrawSurface7* MeshStudio::TextureFor(const std::string& name) {
@@ -149,9 +117,8 @@ IDirectDrawSurface7* MeshStudio::TextureFor(const std::string& name) {
     if (strcasecmp(texture.first.c_str(), name.c_str()) == 0) return texture.second;
   const Picture* picture = FindPicture(pictures_, name);
   IDirectDrawSurface7* surface = nullptr;
-  if (picture && SUCCEEDED(CreateSurface(directDraw_, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY,
-                                         picture->pixels.Width(), picture->pixels.Height(), PixelFormat::Xrgb8888,
-                                         &surface))) {
+  if (picture && SUCCEEDED(offscreen_.CreateSurface(DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, picture->pixels.Width(),
+                                                    picture->pixels.Height(), PixelFormat::Xrgb8888, &surface))) {
     DDSURFACEDESC2 description{};
     description.dwSize = sizeof description;
     if (SUCCEEDED(surface->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) {
@@ -176,29 +143,31 @@ void MeshStudio::DrawBackdrop() {
       {w, h, 0.999f, 1.0f, bottom, 0, 0.0f, 0.0f},
       {w, 0.0f, 0.999f, 1.0f, top, 0, 0.0f, 0.0f},
   };
-  device_->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
-  device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-  device_->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-  device_->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-  device_->SetTexture(0, nullptr);
-  device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, SCREEN_VERTEX_FORMAT, backdrop, 4, 0);
+  IDirect3DDevice7* device = offscreen_.Device();
+  device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+  device->SetTexture(0, nullptr);
+  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, SCREEN_VERTEX_FORMAT, backdrop, 4, 0);
 }
 
 void MeshStudio::DrawParts(const std::vector<MeshPart>& parts, int pass) {
+  IDirect3DDevice7* device = offscreen_.Device();
   for (const MeshPart& part : parts) {
     const MeshObject& node = *part.node;
     if (node.translucent != pass) continue;
-    device_->SetTransform(D3DTRANSFORMSTATE_WORLD, &part.world);
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, &part.world);
     DWORD offset = 0;
     for (DWORD g = 0; g < node.materialCount && g < MESH_MAX_MATERIALS; ++g) {
       const MaterialGroup& group = node.materials[g];
       if (group.indexCount == 0) continue;
       // Unknown or missing names draw untextured, as the program does.
-      device_->SetTexture(0, group.textureName[0] ? TextureFor(group.textureName) : nullptr);
-      device_->SetMaterial(&group.material);
+      device->SetTexture(0, group.textureName[0] ? TextureFor(group.textureName) : nullptr);
+      device->SetMaterial(&group.material);
       if (offset + group.indexCount <= node.indexCount)
-        device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, MESH_VERTEX_FORMAT, node.vertices.get(), node.vertexCount,
-                                      node.indices.get() + offset, group.indexCount, 0);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, MESH_VERTEX_FORMAT, node.vertices.get(), node.vertexCount,
+                                     node.indices.get() + offset, group.indexCount, 0);
       offset += group.indexCount;
     }
   }
@@ -207,9 +176,10 @@ void MeshStudio::DrawParts(const std::vector<MeshPart>& parts, int pass) {
 Canvas MeshStudio::Render(const std::vector<MeshPart>& parts, const Bounds& bounds, const ViewAngle& angle,
                           bool bothFaces) {
   Canvas picture(width_, height_);
-  if (!device_) return picture;
-  device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-  device_->BeginScene();
+  IDirect3DDevice7* device = offscreen_.Device();
+  if (!device) return picture;
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  device->BeginScene();
   DrawBackdrop();
 
   if (!bounds.Empty()) {
@@ -236,50 +206,51 @@ Canvas MeshStudio::Render(const std::vector<MeshPart>& parts, const Bounds& boun
     BuildLookAt(view, eye, centre, upHint);
     BuildProjection(projection, kFieldOfView, static_cast<float>(height_) / static_cast<float>(width_),
                     std::max(distance - radius * 1.1f, distance * 0.01f), distance + radius * 1.1f);
-    device_->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-    device_->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+    device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
 
     // A key light above and to the left of the camera, a cool fill from the right and behind.
     const D3DLIGHT7 key =
         PointLight(Add(eye, Add(Scale(up, radius * 1.6f), Scale(right, -radius * 1.2f))), 0.95f, 0.93f, 0.88f);
     const D3DLIGHT7 fill = PointLight(Add(centre, Add(Scale(right, radius * 3.0f), Scale(forward, radius * 1.5f))),
                                       0.30f, 0.34f, 0.42f);
-    device_->SetLight(0, &key);
-    device_->LightEnable(0, TRUE);
-    device_->SetLight(1, &fill);
-    device_->LightEnable(1, TRUE);
-    device_->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-    device_->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x00383838);
-    device_->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
-    device_->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
-    device_->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
-    device_->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
-    device_->SetRenderState(D3DRENDERSTATE_CULLMODE, bothFaces ? D3DCULL_NONE : D3DCULL_CCW);
-    device_->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
-    device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetLight(0, &key);
+    device->LightEnable(0, TRUE);
+    device->SetLight(1, &fill);
+    device->LightEnable(1, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x00383838);
+    device->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, bothFaces ? D3DCULL_NONE : D3DCULL_CCW);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     DrawParts(parts, 0);
-    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    device_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    device_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
     DrawParts(parts, 1);
-    device_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
   }
-  device_->EndScene();
+  device->EndScene();
 
   DDSURFACEDESC2 description{};
   description.dwSize = sizeof description;
-  if (SUCCEEDED(target_->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) {
+  IDirectDrawSurface7* target = offscreen_.Target();
+  if (SUCCEEDED(target->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) {
     const PixelFormat format = ClassifyPixelFormat(description.ddpfPixelFormat);
     for (int y = 0; y < height_; ++y) {
       UnpackRow(format, static_cast<std::uint8_t*>(description.lpSurface) + static_cast<std::ptrdiff_t>(y) * description.lPitch,
                 picture.Row(y), width_);
       for (int x = 0; x < width_; ++x) picture.Row(y)[x] &= 0x00FFFFFF;
     }
-    target_->Unlock(nullptr);
+    target->Unlock(nullptr);
   }
   return picture;
 }

@@ -9,6 +9,7 @@
 #include "platform/d3d/direct3d.h"
 #include "tools/assets_sheet/canvas.h"
 #include "tools/assets_sheet/picture_set.h"
+#include "tools/offscreen/offscreen_device.h"
 
 namespace sheet {
 
@@ -63,11 +64,7 @@ class MeshStudio {
   const std::vector<Picture>& pictures_;
   std::vector<std::pair<std::string, IDirectDrawSurface7*>> textures_;
   int width_ = 0, height_ = 0;
-  IDirectDraw7* directDraw_ = nullptr;
-  IDirect3D7* direct3D_ = nullptr;
-  IDirectDrawSurface7* target_ = nullptr;
-  IDirectDrawSurface7* depth_ = nullptr;
-  IDirect3DDevice7* device_ = nullptr;
+  OffscreenDevice offscreen_;
 };
 
 }  // namespace sheet

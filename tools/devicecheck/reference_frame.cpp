@@ -12,18 +12,6 @@ constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kTextureSize = 256;
 constexpr int kSegments = 64, kSides = 32;
 
-template <typename T>
-void ReleaseAndClear(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
-HRESULT CreateSurface(IDirectDraw7* directDraw, DWORD caps, int width, int height, PixelFormat format,
-                      IDirectDrawSurface7** surface) {
-  DDSURFACEDESC2 description = SurfaceDescription(caps, width, height, format);
-  return directDraw->CreateSurface(&description, surface, nullptr);
-}
-
 template <typename Texel>
 HRESULT FillTexture(IDirectDrawSurface7* texture, Texel texel) {
   DDSURFACEDESC2 description{};
@@ -73,43 +61,23 @@ Matrix4 Scale(float s) {
 }  // namespace
 
 ReferenceFrame::~ReferenceFrame() {
-  ReleaseAndClear(device);
   ReleaseAndClear(patternTexture);
   ReleaseAndClear(checkerTexture);
-  ReleaseAndClear(depth);
-  ReleaseAndClear(target);
-  ReleaseAndClear(direct3D);
-  ReleaseAndClear(directDraw);
 }
 
 HRESULT ReferenceFrame::Create() {
-  HRESULT status = DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw), IID_IDirectDraw7, nullptr);
-  if (FAILED(status)) return status;
-  status = directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&direct3D));
-  if (FAILED(status)) return status;
-  status = CreateSurface(directDraw, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, kWidth, kHeight, PixelFormat::Rgb565,
-                         &target);
-  if (FAILED(status)) return status;
-  status = CreateSurface(directDraw, DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY, kWidth, kHeight, PixelFormat::Depth16,
-                         &depth);
-  if (FAILED(status)) return status;
-  status = target->AddAttachedSurface(depth);
-  if (FAILED(status)) return status;
-  status = direct3D->CreateDevice(IID_IDirect3DRGBDevice, target, &device);
-  if (FAILED(status)) return status;
-  const D3DVIEWPORT7 viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f};
-  status = device->SetViewport(&viewport);
+  HRESULT status = offscreen.Create(kWidth, kHeight, PixelFormat::Rgb565, PixelFormat::Depth16);
   if (FAILED(status)) return status;
 
   const DWORD textureCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
-  status = CreateSurface(directDraw, textureCaps, kTextureSize, kTextureSize, PixelFormat::Rgb565, &patternTexture);
+  status = offscreen.CreateSurface(textureCaps, kTextureSize, kTextureSize, PixelFormat::Rgb565, &patternTexture);
   if (FAILED(status)) return status;
   status = FillTexture(patternTexture, [](int x, int y) {
     return 0xFF000000u | (static_cast<std::uint32_t>((x ^ y) & 0xFF) << 16) |
            (static_cast<std::uint32_t>((x * 2) & 0xFF) << 8) | static_cast<std::uint32_t>((y * 3) & 0xFF);
   });
   if (FAILED(status)) return status;
-  status = CreateSurface(directDraw, textureCaps, kTextureSize, kTextureSize, PixelFormat::Rgb565, &checkerTexture);
+  status = offscreen.CreateSurface(textureCaps, kTextureSize, kTextureSize, PixelFormat::Rgb565, &checkerTexture);
   if (FAILED(status)) return status;
   status = FillTexture(checkerTexture, [](int x, int y) {
     return ((x / 32 + y / 32) % 2 == 0) ? 0xFFFFFFFFu : 0xFF606060u;
@@ -121,23 +89,23 @@ HRESULT ReferenceFrame::Create() {
 }
 
 HRESULT ReferenceFrame::Draw() {
-  if (!device) return E_FAIL;
+  if (!Device()) return E_FAIL;
   Clear();
-  const HRESULT status = device->BeginScene();
+  const HRESULT status = Device()->BeginScene();
   if (FAILED(status)) return status;
   DrawBackdrop();
   DrawLitTorus();
   DrawAdditiveTorus();
-  return device->EndScene();
+  return Device()->EndScene();
 }
 
 void ReferenceFrame::Clear() {
   Matrix4 view, projection;
   BuildLookAt(view, Vec3(0.0f, 60.0f, -290.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
   BuildProjection(projection, std::numbers::pi_v<float> / 4.0f, 1.0f, 1.0f, 5000.0f);
-  device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-  device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
-  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  Device()->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+  Device()->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+  Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
 void ReferenceFrame::DrawBackdrop() {
@@ -147,43 +115,43 @@ void ReferenceFrame::DrawBackdrop() {
       {1024.0f, 768.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.0f, 1.0f},
       {1024.0f, 0.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.0f, 0.0f},
   };
-  device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
-  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-  device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-  device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-  device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, FALSE);
-  device->SetTexture(0, patternTexture);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, SCREEN_VERTEX_FORMAT, backdrop, 4, 0);
+  Device()->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+  Device()->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+  Device()->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+  Device()->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+  Device()->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, FALSE);
+  Device()->SetTexture(0, patternTexture);
+  Device()->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+  Device()->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+  Device()->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  Device()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  Device()->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  Device()->DrawPrimitive(D3DPT_TRIANGLESTRIP, SCREEN_VERTEX_FORMAT, backdrop, 4, 0);
 }
 
 void ReferenceFrame::DrawLitTorus() {
   Matrix4 rotation, world;
   SetRotationY(rotation, 0.3f);
   MultiplyMatrix(world, Scale(1.8f), rotation);
-  device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+  Device()->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
   D3DLIGHT7 light;
   InitLight(light, D3DLIGHT_POINT, 0.0f, 210.0f, -300.0f);
-  device->SetLight(0, &light);
-  device->LightEnable(0, TRUE);
+  Device()->SetLight(0, &light);
+  Device()->LightEnable(0, TRUE);
   D3DMATERIAL7 material;
   InitMaterial(material, 1.0f, 1.0f, 1.0f, 1.0f);
-  device->SetMaterial(&material);
-  device->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-  device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x20202020);
-  device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
-  device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
-  device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
-  device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
-  device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
-  device->SetTexture(0, checkerTexture);
+  Device()->SetMaterial(&material);
+  Device()->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
+  Device()->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x20202020);
+  Device()->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+  Device()->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+  Device()->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+  Device()->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+  Device()->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
+  Device()->SetTexture(0, checkerTexture);
   const DWORD vertexCount = static_cast<DWORD>(torusVertices.size());
   const DWORD indexCount = static_cast<DWORD>(torusIndices.size());
-  device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, MESH_VERTEX_FORMAT, torusVertices.data(), vertexCount,
+  Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, MESH_VERTEX_FORMAT, torusVertices.data(), vertexCount,
                                torusIndices.data(), indexCount, 0);
 }
 
@@ -191,15 +159,15 @@ void ReferenceFrame::DrawAdditiveTorus() {
   Matrix4 rotation, world;
   SetRotationX(rotation, 1.0f);
   MultiplyMatrix(world, Scale(2.4f), rotation);
-  device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
-  device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-  device->SetTexture(0, patternTexture);
-  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-  device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-  device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+  Device()->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+  Device()->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+  Device()->SetTexture(0, patternTexture);
+  Device()->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+  Device()->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+  Device()->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+  Device()->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
   const DWORD vertexCount = static_cast<DWORD>(torusVertices.size());
   const DWORD indexCount = static_cast<DWORD>(torusIndices.size());
-  device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, MESH_VERTEX_FORMAT, torusVertices.data(), vertexCount,
+  Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, MESH_VERTEX_FORMAT, torusVertices.data(), vertexCount,
                                torusIndices.data(), indexCount, 0);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/d3d/direct3d.h"
 #include "render/vertex_types.h"
+#include "tools/offscreen/offscreen_device.h"
 
 class ReferenceFrame {
  public:
@@ -22,16 +23,14 @@ class ReferenceFrame {
   void DrawBackdrop();
   void DrawLitTorus();
   void DrawAdditiveTorus();
-  IDirectDrawSurface7* Target() const { return target; }
+  IDirectDrawSurface7* Target() const { return offscreen.Target(); }
 
  private:
-  IDirectDraw7* directDraw = nullptr;
-  IDirect3D7* direct3D = nullptr;
-  IDirectDrawSurface7* target = nullptr;
-  IDirectDrawSurface7* depth = nullptr;
+  IDirect3DDevice7* Device() const { return offscreen.Device(); }
+
+  OffscreenDevice offscreen;
   IDirectDrawSurface7* checkerTexture = nullptr;
   IDirectDrawSurface7* patternTexture = nullptr;
-  IDirect3DDevice7* device = nullptr;
   std::vector<MeshVertex> torusVertices;
   std::vector<WORD> torusIndices;
 };
