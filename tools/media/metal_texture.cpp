@@ -50,10 +50,7 @@ Image MakeMetalPanels() {
       steel = steel * (0.6 + 0.4 * SmoothStep(1.0, 9.0, edge));
       albedo.At(x, y) = Lerp(Hex(0x202326), steel, SmoothStep(0.3, 1.6, edge));
     }
-  Image out(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) out.At(x, y) = albedo.At(x, y) * (0.45 + 0.65 * height.Light(x, y, 3.0));
-  return out;
+  return LightSurface(albedo, height, 3.0, 0.45, 0.65);
 }
 
 }  // namespace media

@@ -14,4 +14,12 @@ double HeightField::Light(int x, int y, double depth) const {
   return diffuse > 0 ? diffuse / lz : 0.0;
 }
 
+Image LightSurface(const Image& albedo, const HeightField& height, double depth, double ambient, double diffuse) {
+  Image out(albedo.Width(), albedo.Height());
+  for (int y = 0; y < albedo.Height(); ++y)
+    for (int x = 0; x < albedo.Width(); ++x)
+      out.At(x, y) = albedo.At(x, y) * (ambient + diffuse * height.Light(x, y, depth));
+  return out;
+}
+
 }  // namespace media

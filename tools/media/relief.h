@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "tools/media/image.h"
+
 namespace media {
 
 class HeightField {
@@ -23,5 +25,8 @@ class HeightField {
   int width_, height_;
   std::vector<double> values_;
 };
+
+// albedo · (ambient + diffuse · Light(depth)) at every pixel: a surface lit by its height field.
+Image LightSurface(const Image& albedo, const HeightField& height, double depth, double ambient, double diffuse);
 
 }  // namespace media

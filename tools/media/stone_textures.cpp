@@ -102,13 +102,7 @@ Image MakeWeatheredWall() {
     }
   }
 
-  Image out(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      const double light = height.Light(x, y, 6.0);
-      out.At(x, y) = albedo.At(x, y) * (0.35 + 0.75 * light);
-    }
-  return out;
+  return LightSurface(albedo, height, 6.0, 0.35, 0.75);
 }
 
 Image MakeCeiling() {
@@ -136,10 +130,7 @@ Image MakeCeiling() {
       height.At(x, y) += 0.25 * rosette * (1.0 - r / 10.0);
       albedo.At(x, y) = c;
     }
-  Image out(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) out.At(x, y) = albedo.At(x, y) * (0.3 + 0.8 * height.Light(x, y, 10.0));
-  return out;
+  return LightSurface(albedo, height, 10.0, 0.3, 0.8);
 }
 
 Image MakeFloorTiles() {
@@ -160,10 +151,7 @@ Image MakeFloorTiles() {
       c = c * (0.9 + 0.15 * SmoothStep(-0.2, 0.4, Fbm(u * 24, v * 24, 24, 24, 2, 0.5, 43)));
       albedo.At(x, y) = Lerp(Hex(0x24211F), c, stone);
     }
-  Image out(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) out.At(x, y) = albedo.At(x, y) * (0.35 + 0.75 * height.Light(x, y, 5.0));
-  return out;
+  return LightSurface(albedo, height, 5.0, 0.35, 0.75);
 }
 
 Image MakeHengeGround() {
@@ -188,10 +176,7 @@ Image MakeHengeGround() {
       const Color stone = Lerp(Hex(0x77736C), Hex(0x9B968C), HashUnit(Hash(pebble.id + 7))) * (0.85 + 0.3 * soil);
       albedo.At(x, y) = Lerp(ground, stone, inPebble);
     }
-  Image out(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) out.At(x, y) = albedo.At(x, y) * (0.4 + 0.7 * height.Light(x, y, 8.0));
-  return out;
+  return LightSurface(albedo, height, 8.0, 0.4, 0.7);
 }
 
 }  // namespace media
