@@ -37,6 +37,20 @@ void SetIdentity(Matrix4& m) {
   m._11 = m._22 = m._33 = m._44 = 1.0f;
 }
 
+void SetScale(Matrix4& m, float x, float y, float z) {
+  SetIdentity(m);
+  m._11 = x;
+  m._22 = y;
+  m._33 = z;
+}
+
+void SetTranslation(Matrix4& m, float x, float y, float z) {
+  SetIdentity(m);
+  m._41 = x;
+  m._42 = y;
+  m._43 = z;
+}
+
 void SetRotationX(Matrix4& m, float angle) {
   const float c = std::cos(angle), s = std::sin(angle);
   SetIdentity(m);

@@ -6,6 +6,8 @@
 using Vec3 = D3DVECTOR;
 using Matrix4 = D3DMATRIX;
 
+constexpr Matrix4 IDENTITY_MATRIX = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 float LengthSquared(const Vec3& v);
 float Dot(const Vec3& a, const Vec3& b);
 
@@ -13,6 +15,8 @@ void SetIdentity(Matrix4& m);
 void SetRotationX(Matrix4& m, float angle);
 void SetRotationY(Matrix4& m, float angle);
 void SetRotationZ(Matrix4& m, float angle);
+void SetScale(Matrix4& m, float x, float y, float z);
+void SetTranslation(Matrix4& m, float x, float y, float z);
 // dst = a × b (a applied first); dst may be a or b.
 void MultiplyMatrix(Matrix4& dst, const Matrix4& a, const Matrix4& b);
 

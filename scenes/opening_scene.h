@@ -36,6 +36,6 @@ class OpeningScene : public Scene {
   MeshVertex* torusVertices = nullptr;  // texture coordinates rewritten every frame
   DWORD torusIndexCount = 0;
   WORD* torusIndices = nullptr;
-  Matrix4 torusWorld{};
-  Matrix4 backdropWorld{};
+  Matrix4 torusWorld = IDENTITY_MATRIX;
+  Matrix4 backdropWorld = IDENTITY_MATRIX;
 };

@@ -1,9 +1,39 @@
 #include "scenes/scene.h"
 
-Scene::Scene() : device(nullptr) {}
+#include "scenes/scene_steps.h"
+
+// A scene updated or drawn before it is first activated still hands the device sound matrices
+// and a camera that BuildLookAt accepts.
+Scene::Scene()
+    : world(IDENTITY_MATRIX),
+      view(IDENTITY_MATRIX),
+      projection(IDENTITY_MATRIX),
+      eye(0.0f, 0.0f, -1.0f),
+      target(0.0f, 0.0f, 0.0f),
+      up(0.0f, 1.0f, 0.0f),
+      device(nullptr) {}
 
 Scene::~Scene() { device = nullptr; }
 
 int Scene::LoadMeshes() { return 0; }
 
 int Scene::LoadSplines() { return 0; }
+
+void Scene::SetStartTransforms(float farPlane) {
+  SetIdentity(world);
+  BuildLookAt(view, eye, target, up);
+  BuildProjection(projection, SCENE_FIELD_OF_VIEW, 1.0f, 1.0f, farPlane);
+  device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+  device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+  device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+}
+
+void Scene::SetViewFromCamera() {
+  BuildLookAt(view, eye, target, up);
+  device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+}
+
+bool Scene::BeginFrame() {
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  return SUCCEEDED(device->BeginScene());
+}

@@ -27,6 +27,14 @@ class Scene {
   virtual int ApplySphereMap(MeshVertex* vertices, std::uint32_t count);
 
  protected:
+  // world = identity, view from the camera, projection over a quarter turn; all three handed
+  // to the device.
+  void SetStartTransforms(float farPlane);
+  // view from the camera, handed to the device.
+  void SetViewFromCamera();
+  // Clears target and depth and begins the scene; false when the frame must not be drawn.
+  bool BeginFrame();
+
   Matrix4 world;
   Matrix4 view;
   Matrix4 projection;

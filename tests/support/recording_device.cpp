@@ -150,16 +150,24 @@ HRESULT RecordingDevice::GetLightEnable(DWORD index, BOOL* enabled) {
   return S_OK;
 }
 
-HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD, const void*, DWORD vertexCount, DWORD) {
+HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices,
+                                       DWORD vertexCount, DWORD) {
   Record("DrawPrimitive", type, vertexCount);
+  RecordDraw(type, vertexFormat, vertices, vertexCount, nullptr, 0);
   return S_OK;
 }
 
-HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD, const void* vertices, DWORD vertexCount,
-                                              const WORD* indices, DWORD indexCount, DWORD) {
+HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices,
+                                              DWORD vertexCount, const WORD* indices, DWORD indexCount, DWORD) {
   Record("DrawIndexedPrimitive", type, indexCount);
+  RecordDraw(type, vertexFormat, vertices, vertexCount, indices, indexCount);
+  return S_OK;
+}
+
+void RecordingDevice::RecordDraw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
+                                 const WORD* indices, DWORD indexCount) {
   draws.push_back(RecordedDraw{vertices, vertexCount, indices, indexCount, transforms[D3DTRANSFORMSTATE_WORLD],
                                material, texture, renderStates[D3DRENDERSTATE_ALPHABLENDENABLE],
-                               renderStates[D3DRENDERSTATE_SRCBLEND], renderStates[D3DRENDERSTATE_DESTBLEND]});
-  return S_OK;
+                               renderStates[D3DRENDERSTATE_SRCBLEND], renderStates[D3DRENDERSTATE_DESTBLEND], type,
+                               vertexFormat, renderStates, stageStates});
 }

@@ -16,7 +16,7 @@ struct RecordedCall {
   bool operator==(const RecordedCall&) const = default;
 };
 
-// What one indexed draw was given, with the state it was drawn in.
+// What one draw was given, with the state it was drawn in; a draw without indices has none.
 struct RecordedDraw {
   const void* vertices = nullptr;
   DWORD vertexCount = 0;
@@ -28,6 +28,10 @@ struct RecordedDraw {
   DWORD alphaBlendEnable = 0;
   DWORD sourceBlend = 0;
   DWORD destinationBlend = 0;
+  D3DPRIMITIVETYPE type{};
+  DWORD vertexFormat = 0;
+  std::array<DWORD, D3DRENDERSTATE_COUNT> renderStates{};
+  std::array<DWORD, D3DTSS_COUNT> stageStates{};
 };
 
 class RecordingDevice : public IDirect3DDevice7 {
@@ -62,8 +66,9 @@ class RecordingDevice : public IDirect3DDevice7 {
   HRESULT GetLight(DWORD index, D3DLIGHT7* light) override;
   HRESULT LightEnable(DWORD index, BOOL enable) override;
   HRESULT GetLightEnable(DWORD index, BOOL* enabled) override;
-  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD, const void*, DWORD vertexCount, DWORD) override;
-  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD, const void* vertices, DWORD vertexCount,
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
+                        DWORD) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
                                const WORD* indices, DWORD indexCount, DWORD) override;
 
   // Calls whose operation is one of these are not recorded (e.g. {"GetTransform"}).
@@ -84,4 +89,6 @@ class RecordingDevice : public IDirect3DDevice7 {
 
  private:
   void Record(const char* operation, DWORD first = 0, DWORD second = 0);
+  void RecordDraw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
+                  const WORD* indices, DWORD indexCount);
 };

@@ -1,0 +1,37 @@
+#pragma once
+// Steps that several scenes take word for word: their transforms, camera tracks, blocks of
+// device states and the picture behind them.
+
+#include <initializer_list>
+#include <memory>
+
+#include "assets/camera_spline.h"
+#include "platform/d3d/d3d_device.h"
+#include "render/math3d.h"
+#include "render/vertex_types.h"
+
+constexpr float SCENE_FIELD_OF_VIEW = 3.14159265f * 0.25f;  // 0.7853982 in single precision
+
+// world = S × R × T, built as R × T and then S × (R × T).
+void ComposeWorld(Matrix4& world, const Vec3& scale, const Matrix4& rotation, const Vec3& translation);
+
+// Creates the three tracks of a camera path and reads them from the embedded resources.
+void LoadCameraTracks(const char* positionName, const char* targetName, const char* upName,
+                      std::unique_ptr<CameraSpline>& positionSpline, std::unique_ptr<CameraSpline>& targetSpline,
+                      std::unique_ptr<CameraSpline>& upSpline);
+// The point of a track at time t; a track that was never loaded gives (0, 0, 0).
+Vec3 EvaluateTrack(const std::unique_ptr<CameraSpline>& spline, float t);
+
+// Bilinear filtering on stage 0.
+void SetLinearFiltering(IDirect3DDevice7* device);
+// Dithered, depth-tested, perspective-correct, opaque drawing with the given culling.
+void SetDepthTestedStates(IDirect3DDevice7* device, DWORD cullMode);
+// Lighting as asked, depth testing, no blending yet but additive factors ready for it.
+void SetAdditiveReadyStates(IDirect3DDevice7* device, BOOL lighting);
+
+// Four screen vertices covering the device's viewport with a whole picture, first row at the top.
+void FillBackdropQuad(IDirect3DDevice7* device, ScreenVertex (&quad)[4]);
+void DrawBackdropQuad(IDirect3DDevice7* device, const ScreenVertex (&quad)[4], const char* textureName);
+
+// The least of the vertex counts of a morph's arrays: the blend never runs past the shortest.
+DWORD SmallestCount(std::initializer_list<DWORD> counts);
