@@ -10,16 +10,11 @@ const char* const TextureList[TEXTURE_COUNT] = {
     "Boden2.bmp",  "Hengbod.bmp", "Envi.bmp", "Droid.bmp",  "Glass.bmp", "Surface.bmp",
 };
 
-namespace {
-
-struct ScheduleEntry {
-  float tick;
-  int rosterIndex;
-};
-
-constexpr ScheduleEntry kSchedule[] = {
+const ScheduleEntry DemoSchedule[SCHEDULE_LENGTH] = {
     {160.0f, 3}, {700.0f, 6}, {850.0f, 9}, {1100.0f, 4}, {1350.0f, 2}, {1400.0f, 7}, {1600.0f, 8}, {1900.0f, 5},
 };
+
+namespace {
 
 HRESULT AcceptEveryDevice(DDCAPS*, D3DDEVICEDESC7*) { return 0; }
 
@@ -59,7 +54,7 @@ HRESULT DemoApp::SetupDeviceResources() {
 LRESULT DemoApp::HandleMessage(HWND messageWindow, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER && LOWORD(wParam) == SCHEDULE_TIMER_ID) {
     ScheduleTicks = ScheduleTicks + 1.0f;
-    for (const ScheduleEntry& entry : kSchedule) {
+    for (const ScheduleEntry& entry : DemoSchedule) {
       if (ScheduleTicks == entry.tick) {
         roster[entry.rosterIndex]->Activate(device);
         ActiveSceneIndex = entry.rosterIndex;

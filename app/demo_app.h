@@ -23,6 +23,14 @@ constexpr int NO_ACTIVE_SCENE = 100;
 constexpr UINT_PTR SCHEDULE_TIMER_ID = 1;
 constexpr UINT SCHEDULE_TIMER_INTERVAL_MS = 100;
 
+struct ScheduleEntry {
+  float tick;
+  int rosterIndex;
+};
+constexpr int SCHEDULE_LENGTH = 8;
+// The scenes that follow the opening one, in the order the timer reaches them.
+extern const ScheduleEntry DemoSchedule[SCHEDULE_LENGTH];
+
 // Roster index of the scene that receives Update and Render; NO_ACTIVE_SCENE while loading.
 extern int ActiveSceneIndex;
 // Schedule timer messages received since the demo started.

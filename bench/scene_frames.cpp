@@ -1,5 +1,6 @@
 // Each scene of the demo, drawn frame after frame at 1024 × 768 × 16 through the software
-// device, as the demo draws it full screen.
+// device, as the demo draws it full screen: with the states and texture surfaces that the
+// scenes shown before it leave on the device.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include "assets/texture_registry.h"
 #include "platform/d3d/direct3d.h"
 #include "render/display_framework.h"
+#include "tests/support/schedule_replay.h"
 
 namespace {
 
@@ -41,9 +43,10 @@ void SceneFrames(benchmark::State& state) {
   demo.LoadAllMeshes();
 
   const int index = static_cast<int>(state.range(0));
+  float time = 20.0f;
+  ReplayScheduleBefore(demo, index, time);
   demo.SceneAt(index).Activate(display.device);
   ActiveSceneIndex = index;
-  float time = 20.0f;
   for (auto _ : state) {
     demo.AdvanceScene(time);
     demo.DrawScene();
