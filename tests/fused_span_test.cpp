@@ -18,7 +18,9 @@ constexpr int kSize = 16;
 constexpr int kTextureSize = 8;
 
 enum class Texture { None, Point, Bilinear };
-enum class Stage { Modulate, TextureOnly };
+// TextureColourOnly: the texture's colour alone, its alpha still modulated (the stage's own
+// alpha operation left as it was).
+enum class Stage { Modulate, TextureOnly, TextureColourOnly };
 enum class Blend { None, Add, Alpha };
 enum class Depth { None, Bits16LessEqual, Bits16Greater, Bits32LessEqual };
 
@@ -87,9 +89,8 @@ Drawing Draw(const Case& c, KernelChoice choice, const std::vector<std::uint32_t
   pipeline.depth.format = depth32 ? PixelFormat::Depth32 : PixelFormat::Depth16;
   pipeline.depth.buffer = c.depth != Depth::None ? drawing.depth.data() : nullptr;
   pipeline.depth.pitch = kSize * (depth32 ? 4 : 2);
-  if (c.stage == Stage::TextureOnly) {
-    pipeline.combine.colourOp = pipeline.combine.alphaOp = D3DTOP_SELECTARG1;
-  }
+  if (c.stage == Stage::TextureOnly) pipeline.combine.colourOp = pipeline.combine.alphaOp = D3DTOP_SELECTARG1;
+  if (c.stage == Stage::TextureColourOnly) pipeline.combine.colourOp = D3DTOP_SELECTARG1;
   pipeline.textured = c.texture != Texture::None;
   pipeline.bilinearMagnify = pipeline.bilinearMinify = c.texture == Texture::Bilinear;
   TextureSampler& sampler = pipeline.sampler;
@@ -167,7 +168,10 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
           for (Depth depth : depths)
             for (bool perspective : {false, true})
               for (KernelChoice set : {KernelChoice::Fastest, KernelChoice::FourWide}) {
-                if (texture == Texture::None && stage == Stage::TextureOnly) continue;
+                if (texture == Texture::None && stage != Stage::Modulate) continue;
+                // Mixed colour and alpha operations are fused only where the alpha never shows.
+                const bool alphaShows = blend == Blend::Alpha || target == PixelFormat::Argb8888;
+                const bool fusable = !(stage == Stage::TextureColourOnly && alphaShows);
                 const Case c{target, texture, stage, blend, depth, perspective};
                 SCOPED_TRACE(testing::Message() << "target " << static_cast<int>(target) << " texture "
                                                 << static_cast<int>(texture) << " stage " << static_cast<int>(stage)
@@ -177,7 +181,7 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
                 bool fused = false, unused = false;
                 const Drawing fast = Draw(c, set, texels, &fused);
                 const Drawing staged = Draw(c, KernelChoice::General, texels, &unused);
-                ASSERT_TRUE(fused) << "no fused kernel was chosen";
+                ASSERT_EQ(fused, fusable) << "the fused kernels were chosen where they should not be, or not chosen";
                 // One 5-6-5 step plus rounding; the 8-bit targets differ by rounding only.
                 const int tolerance = target == PixelFormat::Rgb565 ? 9 : 3;
                 const bool depth32 = depth == Depth::Bits32LessEqual;

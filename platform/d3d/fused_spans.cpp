@@ -43,11 +43,16 @@ bool ClassifyFusedStates(const PixelPipeline& pipeline, bool bilinear, FusedStat
     else
       return false;
   }
+  // The alpha a stage computes reaches the picture only through alpha blending or an alpha
+  // channel in the target; elsewhere its operation does not matter.
+  const bool alphaShows = states->blend == Blending::Alpha || output.format == PixelFormat::Argb8888;
   // Texture times diffuse in all four channels; without a texture that is the diffuse colour.
-  const bool modulateBoth = combine.colourOp == D3DTOP_MODULATE && combine.alphaOp == D3DTOP_MODULATE &&
-                            combine.colourArg1 != combine.colourArg2 && combine.alphaArg1 != combine.alphaArg2;
-  const bool textureOnly = combine.colourOp == D3DTOP_SELECTARG1 && combine.colourArg1 == StageArgument::Texture &&
-                           combine.alphaOp == D3DTOP_SELECTARG1 && combine.alphaArg1 == StageArgument::Texture;
+  const bool modulateBoth =
+      combine.colourOp == D3DTOP_MODULATE && combine.colourArg1 != combine.colourArg2 &&
+      (!alphaShows || (combine.alphaOp == D3DTOP_MODULATE && combine.alphaArg1 != combine.alphaArg2));
+  const bool textureOnly =
+      combine.colourOp == D3DTOP_SELECTARG1 && combine.colourArg1 == StageArgument::Texture &&
+      (!alphaShows || (combine.alphaOp == D3DTOP_SELECTARG1 && combine.alphaArg1 == StageArgument::Texture));
   states->texture = Texturing::None;
   if (pipeline.textured) {
     if (!modulateBoth && !textureOnly) return false;
