@@ -48,6 +48,13 @@ HRESULT DemoApp::SetupDeviceResources() {
   device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
   device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
   device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+  // The display was opened again under a running scene (a window restored from minimised, a new
+  // mode): the scene still holds the device that was just released. It takes the new one, with
+  // texture surfaces made for it, and sets its states again.
+  if (IsScene(ActiveSceneIndex)) {
+    CreateTextureSurfaces(device);
+    roster[ActiveSceneIndex]->Activate(device);
+  }
   return 0;
 }
 

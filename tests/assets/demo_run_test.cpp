@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/demo_app.h"
 #include "app/velmora_main.h"
@@ -14,8 +16,36 @@
 
 namespace {
 
+// A headless run in which the window is minimised and restored once, a few frames after the
+// tunnel has taken over, as a person switching away and back would.
+class MinimisingRun : public HeadlessRun {
+ public:
+  using HeadlessRun::HeadlessRun;
+
+  void WindowShown(HWND shownWindow, const char* title, int width, int height, bool shown) override {
+    window = shownWindow;
+    HeadlessRun::WindowShown(shownWindow, title, width, height, shown);
+  }
+  void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override {
+    HeadlessRun::PresentFrame(frame, screenX, screenY);
+    if (ActiveSceneIndex == 3 && ++tunnelFrames == 30) {
+      PostMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+      PostMessageA(window, WM_SIZE, SIZE_RESTORED, (480 << 16) | 640);
+    }
+  }
+
+ private:
+  HWND window = nullptr;
+  int tunnelFrames = 0;
+};
+
+template <typename Run = HeadlessRun>
 int RunDemo(const HostOptions& options) {
-  HeadlessRun run(options);
+  // Each run starts the demo afresh: its schedule and the clocks of the scenes it shows.
+  ScheduleTicks = 0.0f;
+  OpeningClock = 0.0f;
+  TunnelClock = 0.0f;
+  Run run(options);
   EXPECT_TRUE(run.Begin());
   InstallHost(&run);
   char commandLine[] = "";
@@ -35,10 +65,20 @@ std::pair<int, int> PngSize(const std::filesystem::path& path) {
   return {big(16), big(20)};
 }
 
-TEST(DemoRun, AWindowedRunReachesTheTunnelAfterSixteenSecondsAndEndsByEscape) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "velmora-demo-run";
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::filesystem::path FreshFolder(const char* name) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  return folder;
+}
+
+TEST(DemoRun, AWindowedRunReachesTheTunnelAfterSixteenSecondsAndEndsByEscape) {
+  const std::filesystem::path folder = FreshFolder("velmora-demo-run");
   std::filesystem::current_path(folder);  // no music here: the demo runs silent
 
   HostOptions options;
@@ -54,6 +94,30 @@ TEST(DemoRun, AWindowedRunReachesTheTunnelAfterSixteenSecondsAndEndsByEscape) {
   EXPECT_LT(ScheduleTicks, 170.0f);
   for (const char* shot : {"shot-1.png", "shot-16.2.png"})
     EXPECT_EQ(PngSize(folder / "shots" / shot), std::make_pair(640, 480)) << shot;
+}
+
+// The display is reopened when the window comes back; the tunnel must go on drawing with its
+// own states and textures on the new device, exactly as if nothing had happened.
+TEST(DemoRun, TheSceneDrawsAsBeforeAfterTheWindowIsMinimisedAndRestored) {
+  const std::filesystem::path folder = FreshFolder("velmora-demo-restore");
+  std::filesystem::current_path(folder);
+
+  HostOptions options;
+  options.headless = true;
+  options.window = true;
+  options.until = 19.5;
+  options.shots = {18.0, 19.0};
+  options.outputFolder = (folder / "uninterrupted").string();
+  ASSERT_EQ(RunDemo(options), 0);
+  options.outputFolder = (folder / "restored").string();
+  ASSERT_EQ(RunDemo<MinimisingRun>(options), 0);
+  EXPECT_EQ(ActiveSceneIndex, 3);
+
+  for (const char* shot : {"shot-18.png", "shot-19.png"}) {
+    const std::string uninterrupted = FileBytes(folder / "uninterrupted" / shot);
+    ASSERT_FALSE(uninterrupted.empty()) << shot;
+    EXPECT_TRUE(uninterrupted == FileBytes(folder / "restored" / shot)) << shot;
+  }
 }
 
 }  // namespace
