@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,26 @@ class DemoAppTest : public WindowFixture {
 };
 
 TEST_F(DemoAppTest, BecomesTheCurrentApplication) { EXPECT_EQ(CurrentApp, &demo); }
+
+// A display opened again under a running scene: the scene takes the new device and sets its
+// own states on it after the common ones.
+TEST_F(DemoAppTest, ADisplayReopenedUnderARunningSceneActivatesItAgain) {
+  ActiveSceneIndex = 6;
+  EXPECT_EQ(demo.SetupDeviceResources(), 0);
+  const RecordedCall common{"SetTextureStageState", D3DTSS_COLOROP, D3DTOP_MODULATE};
+  const RecordedCall scene{"SetTextureStageState", D3DTSS_COLOROP, D3DTOP_SELECTARG1};
+  const auto commonAt = std::find(device.calls.begin(), device.calls.end(), common);
+  const auto sceneAt = std::find(device.calls.begin(), device.calls.end(), scene);
+  ASSERT_NE(sceneAt, device.calls.end());
+  EXPECT_LT(commonAt, sceneAt);
+  EXPECT_EQ(device.stageStates[D3DTSS_COLOROP], DWORD{D3DTOP_SELECTARG1});
+
+  // While loading no scene runs, and the common states are all there is.
+  ActiveSceneIndex = NO_ACTIVE_SCENE;
+  device.calls.clear();
+  demo.SetupDeviceResources();
+  EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), scene), 0);
+}
 
 TEST_F(DemoAppTest, SetsTheCommonDeviceStatesInOrder) {
   EXPECT_EQ(demo.SetupDeviceResources(), 0);
