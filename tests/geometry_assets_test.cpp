@@ -300,7 +300,7 @@ TEST(MeshSizes, ShapesHaveTheDescribedExtents) {
     double tolerance;
   };
   const Case cases[] = {
-      {"TUNNEL1", {-70, -20, -200}, {70, 2100, 6160}, 0},
+      {"TUNNEL1", {-110, -20, -200}, {110, 2100, 6520}, 0},
       {"NEBULA1", {-100, 0, -100}, {100, 20.6, 100}, 1e-9},
       {"FLYGRL", {-17, 0, -6}, {17, 91, 7}, 1.0},
       {"ASTRO", {-115, -80, -100}, {115, 80, 100}, 5},
