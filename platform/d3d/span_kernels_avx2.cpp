@@ -9,8 +9,14 @@
 #include <algorithm>
 #include <type_traits>
 
+// GCC takes the instruction sets for a whole region; clang needs them as an attribute on every
+// function of it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 namespace {
 
@@ -312,7 +318,11 @@ struct Avx2Kernels {
 
 }  // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 SpanKernel Avx2SpanKernel(const PixelPipeline& pipeline, const FusedStates& states) {
   static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");

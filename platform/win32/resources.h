@@ -12,10 +12,10 @@ using HRSRC = const EmbeddedResource*;
 using HGLOBAL = const void*;
 
 // A resource name or type is either a string or a small number carried in the pointer.
-constexpr const char* MAKEINTRESOURCEA(WORD id) {
+inline const char* MAKEINTRESOURCEA(WORD id) {
   return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id));
 }
-constexpr bool IS_INTRESOURCE(const char* name) { return reinterpret_cast<std::uintptr_t>(name) >> 16 == 0; }
+inline bool IS_INTRESOURCE(const char* name) { return reinterpret_cast<std::uintptr_t>(name) >> 16 == 0; }
 
 inline const char* const RT_BITMAP = MAKEINTRESOURCEA(2);
 inline const char* const RT_ICON = MAKEINTRESOURCEA(3);
