@@ -287,7 +287,7 @@ TEST(MeshWinding, SurfacesFaceTheWayTheyAreSeen) {
   const Mesh& tunnel = *MeshesOf(FileNamed("TUNNEL1"))[0];
   for (const Face& f : tunnel.faces) {
     const Vec n = Normalized(tunnel.FaceNormal(f));
-    EXPECT_EQ(Dot(n, tunnel.normals[f.corners[0]]), 1.0);  // stored normals point into the tunnel
+    EXPECT_NEAR(Dot(n, tunnel.normals[f.corners[0]]), 1.0, 1e-12);  // stored normals point into the tunnel
   }
   const Mesh& devil = *MeshesOf(FileNamed("DEVIL1"))[0];
   for (const Face& f : devil.faces) EXPECT_LT(devil.FaceNormal(f).z, 0);
