@@ -167,7 +167,7 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
         for (Blend blend : blends)
           for (Depth depth : depths)
             for (bool perspective : {false, true})
-              for (KernelChoice set : {KernelChoice::Fastest, KernelChoice::FourWide}) {
+              for (KernelChoice set : {KernelChoice::Fastest, KernelChoice::EightWide, KernelChoice::FourWide}) {
                 if (texture == Texture::None && stage != Stage::Modulate) continue;
                 // Mixed colour and alpha operations are fused only where the alpha never shows.
                 const bool alphaShows = blend == Blend::Alpha || target == PixelFormat::Argb8888;

@@ -20,10 +20,10 @@ struct PixelPipeline {
   SpanKernel kernels[2] = {};  // for magnified and minified triangles
 };
 
-// Fastest: the widest fused kernels the processor runs; FourWide: the SSE2 fused kernels, which
-// every x86-64 processor runs; General: every pixel through the stages one after another, the
-// reference the fused kernels are tested against.
-enum class KernelChoice { Fastest, FourWide, General };
+// Fastest: the widest fused kernels the processor runs; EightWide: the AVX2 ones where it runs
+// them; FourWide: the SSE2 fused kernels, which every x86-64 processor runs; General: every pixel
+// through the stages one after another, the reference the fused kernels are tested against.
+enum class KernelChoice { Fastest, EightWide, FourWide, General };
 
 // Picks the kernels for the states above; call after changing them.
 void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice = KernelChoice::Fastest);

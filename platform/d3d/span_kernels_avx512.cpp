@@ -1,0 +1,332 @@
+// Sixteen pixels at a time with AVX-512, compiled for those instructions function by function and
+// used only where the processor reports them. Channels are kept as 16-bit lanes in pixel order
+// (blue, green, red, alpha of pixel 0, then pixel 1, ...), eight pixels to a register; lanes
+// outside the span are masked off, so a block never reads or writes past the span's end.
+#include "platform/d3d/fused_spans.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+#include <type_traits>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,fma"))), \
+                             apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512dq,avx2,fma")
+// GCC 12's own AVX-512 headers trip this warning on their unset pass-through operands.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace {
+
+constexpr int kBlock = 16;
+constexpr int kDepth32FractionBits = 24;
+
+// Which of less, equal and greater pass, as lane masks all set or all clear.
+struct DepthCompare {
+  __mmask16 less, equal, greater, write;
+
+  explicit DepthCompare(const DepthState& depth) {
+    const unsigned bits = DepthPassBits(depth);
+    less = (bits & 1) ? 0xFFFF : 0;
+    equal = (bits & 2) ? 0xFFFF : 0;
+    greater = (bits & 4) ? 0xFFFF : 0;
+    write = depth.write ? 0xFFFF : 0;
+  }
+
+  __mmask16 Passes(__m512i incoming, __m512i stored) const {
+    return (_mm512_cmplt_epu32_mask(incoming, stored) & less) | (_mm512_cmpeq_epu32_mask(incoming, stored) & equal) |
+           (_mm512_cmpgt_epu32_mask(incoming, stored) & greater);
+  }
+};
+
+// Sixteen 5-6-5 pixels as ARGB8888 lanes, channels widened by repeating their high bits.
+inline __m512i Unpack565(__m256i pixels) {
+  const __m512i p = _mm512_cvtepu16_epi32(pixels);
+  const __m512i r = _mm512_srli_epi32(p, 11);
+  const __m512i g = _mm512_and_si512(_mm512_srli_epi32(p, 5), _mm512_set1_epi32(0x3F));
+  const __m512i b = _mm512_and_si512(p, _mm512_set1_epi32(0x1F));
+  const __m512i r8 = _mm512_or_si512(_mm512_slli_epi32(r, 3), _mm512_srli_epi32(r, 2));
+  const __m512i g8 = _mm512_or_si512(_mm512_slli_epi32(g, 2), _mm512_srli_epi32(g, 4));
+  const __m512i b8 = _mm512_or_si512(_mm512_slli_epi32(b, 3), _mm512_srli_epi32(b, 2));
+  return _mm512_or_si512(_mm512_or_si512(_mm512_set1_epi32(static_cast<int>(0xFF000000u)), _mm512_slli_epi32(r8, 16)),
+                         _mm512_or_si512(_mm512_slli_epi32(g8, 8), b8));
+}
+
+// ARGB8888 lanes to sixteen 5-6-5 pixels.
+inline __m256i Pack565(__m512i argb) {
+  const __m512i r = _mm512_and_si512(_mm512_srli_epi32(argb, 8), _mm512_set1_epi32(0xF800));
+  const __m512i g = _mm512_and_si512(_mm512_srli_epi32(argb, 5), _mm512_set1_epi32(0x07E0));
+  const __m512i b = _mm512_and_si512(_mm512_srli_epi32(argb, 3), _mm512_set1_epi32(0x001F));
+  return _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_or_si512(r, g), b));
+}
+
+// Eight pixels' channels (0..255) in each of the two registers: pixels 0 to 7 and 8 to 15.
+struct Channels {
+  __m512i low, high;
+};
+
+inline Channels Widen(__m512i argb) {
+  return {_mm512_cvtepu8_epi16(_mm512_castsi512_si256(argb)), _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(argb, 1))};
+}
+
+// Back to sixteen ARGB lanes; every channel is 0..255 already.
+inline __m512i Narrow(const Channels& c) {
+  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(c.low)), _mm512_cvtepi16_epi8(c.high), 1);
+}
+
+// The low 16 bits of each 32-bit lane, repeated in the four channel lanes of its pixel: pixels
+// 0 to 7 in the first register, 8 to 15 in the second.
+inline Channels SpreadToChannels(__m512i perPixel) {
+  const __m512i low = _mm512_set_epi16(14, 14, 14, 14, 12, 12, 12, 12, 10, 10, 10, 10, 8, 8, 8, 8, 6, 6, 6, 6, 4, 4,
+                                       4, 4, 2, 2, 2, 2, 0, 0, 0, 0);
+  const __m512i high = _mm512_add_epi16(low, _mm512_set1_epi16(16));
+  return {_mm512_permutexvar_epi16(low, perPixel), _mm512_permutexvar_epi16(high, perPixel)};
+}
+
+// a + (b − a)·f in 16-bit lanes of channels 0..255, f given as fraction·128 (0..32640).
+inline __m512i Lerp(__m512i a, __m512i b, __m512i f) {
+  return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f));
+}
+
+// Texture times diffuse, t·d/255 as (t·257)·d'/2^24 with d' = d·257, exact for d = 255.
+inline __m512i Modulate(__m512i texels, __m512i diffuse) {
+  const __m512i scaled = _mm512_or_si512(texels, _mm512_slli_epi16(texels, 8));
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(scaled, diffuse), 8);
+}
+
+// Source over target by source alpha, in 16-bit lanes.
+inline __m512i BlendByAlpha(__m512i source, __m512i target) {
+  const __m512i alpha = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(source, 0xFF), 0xFF);
+  const __m512i inverse = _mm512_sub_epi16(_mm512_set1_epi16(255), alpha);
+  __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(source, alpha), _mm512_mullo_epi16(target, inverse));
+  sum = _mm512_add_epi16(sum, _mm512_set1_epi16(128));
+  return _mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_srli_epi16(sum, 8)), 8);
+}
+
+// Sixteen bilinear samples from the texels at offsets, their right neighbours and the row below,
+// weighted by the fractions fx and fy (0..255). Gathering is slow here: each pixel's texel and
+// its right neighbour are loaded together as one 64-bit pair, four pixels to a register, one
+// pixel to each 128-bit lane (left texel's channels in its low half, the right one's above).
+__attribute__((always_inline)) inline Channels Bilinear(const std::uint32_t* texels, int rowLength, __m512i offsets,
+                                                       __m512i fx, __m512i fy) {
+  alignas(64) std::uint32_t at[kBlock];
+  _mm512_store_si512(at, offsets);
+  // Fractions as 0..255 · 128 for the rounding multiply.
+  fx = _mm512_slli_epi32(fx, 7);
+  fy = _mm512_slli_epi32(fy, 7);
+  const std::uint32_t* below = texels + rowLength;
+  auto pairs = [&](const std::uint32_t* row, int p) __attribute__((always_inline)) {
+    auto pair = [&](int i) __attribute__((always_inline)) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[i])); };
+    const __m256i four =
+        _mm256_setr_m128i(_mm_unpacklo_epi64(pair(p), pair(p + 1)), _mm_unpacklo_epi64(pair(p + 2), pair(p + 3)));
+    return _mm512_cvtepu8_epi16(four);
+  };
+  // Pixels p to p + 3, blended across and then down; the result is in the low half of each lane.
+  auto four = [&](int p) __attribute__((always_inline)) {
+    // The fraction of pixel p + k in every 16-bit lane of 128-bit lane k.
+    const __m512i spread = _mm512_add_epi16(
+        _mm512_set1_epi16(static_cast<short>(2 * p)),
+        _mm512_set_epi16(6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m512i across = _mm512_permutexvar_epi16(spread, fx), down = _mm512_permutexvar_epi16(spread, fy);
+    const __m512i top = pairs(texels, p), bottom = pairs(below, p);
+    const __m512i upper = Lerp(top, _mm512_bsrli_epi128(top, 8), across);
+    const __m512i lower = Lerp(bottom, _mm512_bsrli_epi128(bottom, 8), across);
+    return Lerp(upper, lower, down);
+  };
+  // Lanes of unpacking two fours hold pixels 0, 4, 1, 5, 2, 6, 3, 7: put them in order.
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  return {_mm512_permutexvar_epi64(order, _mm512_unpacklo_epi64(four(0), four(4))),
+          _mm512_permutexvar_epi64(order, _mm512_unpacklo_epi64(four(8), four(12)))};
+}
+
+// Lanes that failed are merged with what was there before the block is stored: a masked store
+// that also narrows its lanes is slow on some processors, so only the end of a span is masked.
+inline void StoreBlock(std::uint16_t* at, bool whole, __mmask16 inside, __m256i values) {
+  if (whole)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), values);
+  else
+    _mm256_mask_storeu_epi16(at, inside, values);
+}
+
+inline void StoreBlock(std::uint32_t* at, bool whole, __mmask16 inside, __m512i values) {
+  if (whole)
+    _mm512_storeu_si512(at, values);
+  else
+    _mm512_mask_storeu_epi32(at, inside, values);
+}
+
+template <bool Target565, Texturing Texture, bool ModulateDiffuse, Blending Blend, DepthBuffer Depth>
+void BlockSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
+  using Pixel = std::conditional_t<Target565, std::uint16_t, std::uint32_t>;
+  using DepthCell = std::conditional_t<Depth == DepthBuffer::Bits32, std::uint32_t, std::uint16_t>;
+  constexpr FusedStates kStates{Target565, Texture, ModulateDiffuse, Blend, Depth};
+  SpanSetup span;
+  PrepareSpan(pipeline, triangle, kStates, y, x0, x1, &span);
+  const __m512 laneIndex = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+
+  const DepthState& depth = pipeline.depth;
+  const DepthCompare compare(depth);
+  DepthCell* depthRow = nullptr;
+  if constexpr (Depth != DepthBuffer::None)
+    depthRow = reinterpret_cast<DepthCell*>(depth.buffer + static_cast<std::ptrdiff_t>(y) * depth.pitch);
+  // 32-bit depth of lane i of a block: the block's start plus i steps.
+  __m512i depthStepsLow = _mm512_setzero_si512(), depthStepsHigh = _mm512_setzero_si512();
+  if constexpr (Depth == DepthBuffer::Bits32) {
+    const __m512i step = _mm512_set1_epi64(span.depth32Step);
+    depthStepsLow = _mm512_mullo_epi64(step, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+    depthStepsHigh = _mm512_mullo_epi64(step, _mm512_setr_epi64(8, 9, 10, 11, 12, 13, 14, 15));
+  }
+
+  const OutputState& output = pipeline.output;
+  Pixel* targetRow = reinterpret_cast<Pixel*>(output.buffer + static_cast<std::ptrdiff_t>(y) * output.pitch);
+  const __m512i keepAlpha = _mm512_set1_epi32(output.format == PixelFormat::Argb8888 ? -1 : 0x00FFFFFF);
+  // Blocks start four-pixel aligned with x0, so one dither pattern serves them all.
+  __m512i dither = _mm512_setzero_si512();
+  if (Target565 && output.dither)
+    dither = _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDitherRows.At(x0, y))));
+
+  // Diffuse colour of each pixel of a block at the span's start, and its step per pixel.
+  Channels colour{_mm512_setzero_si512(), _mm512_setzero_si512()};
+  __m512i colourStep = _mm512_setzero_si512();
+  if constexpr (ModulateDiffuse) {
+    std::uint64_t first, step;
+    static_assert(sizeof first == sizeof span.colourStart && sizeof step == sizeof span.colourStep);
+    __builtin_memcpy(&first, span.colourStart, sizeof first);
+    __builtin_memcpy(&step, span.colourStep, sizeof step);
+    colourStep = _mm512_set1_epi64(static_cast<long long>(step));
+    const __m512i start = _mm512_set1_epi64(static_cast<long long>(first));
+    const __m512i pixel = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1,
+                                           1, 1, 0, 0, 0, 0);
+    colour.low = _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, pixel));
+    colour.high = _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, _mm512_add_epi16(pixel, _mm512_set1_epi16(8))));
+  }
+
+  const TextureSampler& sampler = pipeline.sampler;
+  const __m512i wrapX = _mm512_set1_epi32(sampler.width - 1), wrapY = _mm512_set1_epi32(sampler.height - 1);
+  // x + y · rowLength from x and y side by side in 16-bit halves.
+  const __m512i rowWeights =
+      _mm512_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(sampler.rowLength) << 16) | 1));
+
+  for (int blockX = x0; blockX < x1; blockX += kBlock) {
+    const int left = x1 - blockX;
+    const bool whole = left >= kBlock;
+    const __mmask16 inside = whole ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+    __mmask16 pass = inside;
+    Pixel* pixels = targetRow + blockX;
+    const int offset = blockX - x0;
+    const __m512 index = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(offset)), laneIndex);
+
+    if constexpr (Depth == DepthBuffer::Bits16) {
+      DepthCell* cells = depthRow + blockX;
+      const __m256i stored16 = _mm256_maskz_loadu_epi16(inside, cells);
+      const __m512i stored = _mm512_cvtepu16_epi32(stored16);
+      __m512 z = _mm512_fmadd_ps(index, _mm512_set1_ps(span.depthStep), _mm512_set1_ps(span.depthStart));
+      z = _mm512_min_ps(_mm512_max_ps(z, _mm512_setzero_ps()), _mm512_set1_ps(65535.0f));
+      const __m512i incoming = _mm512_cvtps_epi32(z);
+      pass &= compare.Passes(incoming, stored);
+      StoreBlock(cells, whole, inside, _mm256_mask_mov_epi16(stored16, pass & compare.write, _mm512_cvtepi32_epi16(incoming)));
+    } else if constexpr (Depth == DepthBuffer::Bits32) {
+      DepthCell* cells = depthRow + blockX;
+      const __m512i stored = _mm512_maskz_loadu_epi32(inside, cells);
+      const __m512i base = _mm512_set1_epi64(span.depth32Start + span.depth32Step * offset);
+      const __m256i low = _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsLow), kDepth32FractionBits));
+      const __m256i high =
+          _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsHigh), kDepth32FractionBits));
+      const __m512i incoming = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+      pass &= compare.Passes(incoming, stored);
+      StoreBlock(cells, whole, inside, _mm512_mask_mov_epi32(stored, pass & compare.write, incoming));
+    }
+    if (!pass) continue;
+
+    Channels diffuse = colour;
+    if constexpr (ModulateDiffuse) {
+      const __m512i moved = _mm512_mullo_epi16(colourStep, _mm512_set1_epi16(static_cast<short>(offset)));
+      diffuse.low = _mm512_add_epi16(colour.low, moved);
+      diffuse.high = _mm512_add_epi16(colour.high, moved);
+    }
+    Channels source;
+    if constexpr (Texture == Texturing::None) {
+      source = {_mm512_srli_epi16(diffuse.low, 8), _mm512_srli_epi16(diffuse.high, 8)};
+    } else {
+      // Texture coordinates in texels with 8 fraction bits; never negative inside the triangle.
+      const __m512 rhw = _mm512_fmadd_ps(index, _mm512_set1_ps(span.rhwStep), _mm512_set1_ps(span.rhwStart));
+      const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), rhw);
+      const __m512 uOverW = _mm512_fmadd_ps(index, _mm512_set1_ps(span.uStep), _mm512_set1_ps(span.uStart));
+      const __m512 vOverW = _mm512_fmadd_ps(index, _mm512_set1_ps(span.vStep), _mm512_set1_ps(span.vStart));
+      const __m512i u = _mm512_cvttps_epi32(_mm512_fmadd_ps(uOverW, w, _mm512_set1_ps(span.uBias)));
+      const __m512i v = _mm512_cvttps_epi32(_mm512_fmadd_ps(vOverW, w, _mm512_set1_ps(span.vBias)));
+      const __m512i column = _mm512_and_si512(_mm512_srai_epi32(u, 8), wrapX);
+      const __m512i row = _mm512_and_si512(_mm512_srai_epi32(v, 8), wrapY);
+      const __m512i offsets = _mm512_madd_epi16(_mm512_or_si512(column, _mm512_slli_epi32(row, 16)), rowWeights);
+      // Lanes masked off may point anywhere; read texel 0 for them instead.
+      const __m512i safeOffsets = _mm512_maskz_mov_epi32(pass, offsets);
+      if constexpr (Texture == Texturing::Point) {
+        source = Widen(_mm512_i32gather_epi32(safeOffsets, sampler.texels, 4));
+      } else {
+        const __m512i byteMask = _mm512_set1_epi32(0xFF);
+        source = Bilinear(sampler.texels, sampler.rowLength, safeOffsets, _mm512_and_si512(u, byteMask),
+                          _mm512_and_si512(v, byteMask));
+      }
+      if constexpr (ModulateDiffuse) {
+        source.low = Modulate(source.low, diffuse.low);
+        source.high = Modulate(source.high, diffuse.high);
+      }
+    }
+
+    __m256i target16 = _mm256_setzero_si256();
+    __m512i target32 = _mm512_setzero_si512();
+    if constexpr (Target565)
+      target16 = _mm256_maskz_loadu_epi16(inside, pixels);
+    else
+      target32 = _mm512_maskz_loadu_epi32(inside, pixels);
+    __m512i argb;
+    if constexpr (Blend == Blending::None) {
+      argb = Narrow(source);
+    } else {
+      const __m512i destination =
+          Target565 ? Unpack565(target16) : _mm512_or_si512(target32, _mm512_andnot_si512(keepAlpha, _mm512_set1_epi32(-1)));
+      if constexpr (Blend == Blending::Add) {
+        argb = _mm512_adds_epu8(Narrow(source), destination);
+      } else {
+        const Channels behind = Widen(destination);
+        argb = Narrow({BlendByAlpha(source.low, behind.low), BlendByAlpha(source.high, behind.high)});
+      }
+    }
+    if constexpr (Target565)
+      StoreBlock(pixels, whole, inside, _mm256_mask_mov_epi16(target16, pass, Pack565(_mm512_adds_epu8(argb, dither))));
+    else
+      StoreBlock(pixels, whole, inside, _mm512_mask_mov_epi32(target32, pass, _mm512_and_si512(argb, keepAlpha)));
+  }
+}
+
+struct Avx512Kernels {
+  template <bool Target565, Texturing Texture, bool Modulate, Blending Blend, DepthBuffer Depth>
+  static void Span(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
+    BlockSpan<Target565, Texture, Modulate, Blend, Depth>(pipeline, triangle, y, x0, x1);
+  }
+};
+
+}  // namespace
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+SpanKernel Avx512SpanKernel(const FusedStates& states) {
+  static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+  return supported ? ChooseKernel<Avx512Kernels>(states) : nullptr;
+}
+
+#else
+
+SpanKernel Avx512SpanKernel(const FusedStates&) { return nullptr; }
+
+#endif
