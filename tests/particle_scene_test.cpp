@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "app/demo_app.h"
 #include "support/recording_device.h"
+#include "support/schedule_replay.h"
 
 namespace {
 
@@ -266,6 +268,40 @@ TEST_F(ParticleSceneTest, EachLivingParticleIsTheSquareScaledAndMovedAddedWithou
   for (const RecordedDraw& draw : device.draws) {
     EXPECT_EQ(draw.vertices, SpriteVertices);
     EXPECT_EQ(draw.vertexFormat, MESH_VERTEX_FORMAT);
+  }
+}
+
+// The scene sets no state of its own beyond the four it draws with: lighting, the blend factors
+// and the texture stage come from the morphing shape scene shown before it.
+TEST(ParticleSceneInDemo, AddsItsSquaresWithTheStatesTheSceneBeforeLeaves) {
+  const float clocks[] = {OpeningClock, TunnelClock, AsteroidClock, LogoClock, MorphClock};
+  RecordingDevice device;
+  {
+    DemoApp demo;
+    demo.device = &device;
+    demo.SetupDeviceResources();
+    ReplayScheduleBefore(demo, 2, 135.0f);
+    ResetParticleScene();
+    demo.SceneAt(2).Activate(&device);
+    ActiveSceneIndex = 2;
+    device.draws.clear();
+    demo.AdvanceScene(135.0f);
+    demo.DrawScene();
+    ActiveSceneIndex = NO_ACTIVE_SCENE;
+  }
+  ResetParticleScene();
+  OpeningClock = clocks[0], TunnelClock = clocks[1], AsteroidClock = clocks[2], LogoClock = clocks[3];
+  MorphClock = clocks[4];
+
+  ASSERT_EQ(device.draws.size(), 100u);
+  for (const RecordedDraw& draw : device.draws) {
+    EXPECT_EQ(draw.renderStates[D3DRENDERSTATE_LIGHTING], DWORD{FALSE});
+    EXPECT_EQ(draw.alphaBlendEnable, DWORD{TRUE});
+    EXPECT_EQ(draw.sourceBlend, DWORD{D3DBLEND_ONE});
+    EXPECT_EQ(draw.destinationBlend, DWORD{D3DBLEND_ONE});
+    EXPECT_EQ(draw.renderStates[D3DRENDERSTATE_ZENABLE], DWORD{D3DZB_FALSE});
+    EXPECT_EQ(draw.stageStates[D3DTSS_COLORARG1], DWORD{D3DTA_TEXTURE});
+    EXPECT_EQ(draw.stageStates[D3DTSS_COLOROP], DWORD{D3DTOP_SELECTARG1});
   }
 }
 
