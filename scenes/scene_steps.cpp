@@ -61,6 +61,11 @@ void SetAdditiveReadyStates(IDirect3DDevice7* device, BOOL lighting) {
   device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
 }
 
+void SetTextureColourOnly(IDirect3DDevice7* device) {
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+}
+
 void FillBackdropQuad(IDirect3DDevice7* device, ScreenVertex (&quad)[4]) {
   D3DVIEWPORT7 viewport{};
   device->GetViewport(&viewport);

@@ -28,6 +28,8 @@ void SetLinearFiltering(IDirect3DDevice7* device);
 void SetDepthTestedStates(IDirect3DDevice7* device, DWORD cullMode);
 // Lighting as asked, depth testing, no blending yet but additive factors ready for it.
 void SetAdditiveReadyStates(IDirect3DDevice7* device, BOOL lighting);
+// Stage 0 gives the texture colour alone: what lighting computes does not reach the pixel.
+void SetTextureColourOnly(IDirect3DDevice7* device);
 
 // Four screen vertices covering the device's viewport with a whole picture, first row at the top.
 void FillBackdropQuad(IDirect3DDevice7* device, ScreenVertex (&quad)[4]);
