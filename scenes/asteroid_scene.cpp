@@ -38,8 +38,7 @@ int AsteroidScene::Activate(IDirect3DDevice7* activeDevice) {
   device->LightEnable(0, TRUE);
   SetAdditiveReadyStates(device, TRUE);
   // From here on every pixel takes the texture's colour alone.
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  SetTextureColourOnly(device);
   cameraHeight = kStartHeight;
   CreateTextureSurfaces(device);
   return 1;

@@ -29,8 +29,12 @@ TEST(EveryScene, RunsBeforeItHasLoadedAnything) {
       EXPECT_EQ(scene.Render(), 0);
     }
     for (const RecordedDraw& draw : device.draws) {
-      if (!draw.vertices) EXPECT_EQ(draw.vertexCount, 0u);
-      if (draw.indices == nullptr && draw.type == D3DPT_TRIANGLELIST) EXPECT_EQ(draw.indexCount, 0u);
+      if (!draw.vertices) {
+        EXPECT_EQ(draw.vertexCount, 0u);
+      }
+      if (draw.indices == nullptr && draw.type == D3DPT_TRIANGLELIST) {
+        EXPECT_EQ(draw.indexCount, 0u);
+      }
       EXPECT_TRUE(Finite(draw.world));
     }
     for (const D3DMATRIX& transform : device.transforms) EXPECT_TRUE(Finite(transform));
