@@ -15,7 +15,8 @@ fail() {
 }
 
 [[ $# -eq 2 ]] || fail "usage: $0 BUILD_DIR OUT.png"
-program="$1/velmora"
+[[ -d "$1" ]] || fail "no build folder $1"
+program="$(realpath -- "$1")/velmora"  # the run starts in a scratch folder
 [[ -x "$program" ]] || fail "no program at $program: build first"
 out="$(realpath -m -- "$2")"
 [[ -d "$(dirname "$out")" ]] || fail "the folder of $out does not exist"
