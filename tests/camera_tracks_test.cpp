@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -191,6 +192,47 @@ TEST(CameraFlights, TheHengeWalkNeverEntersAStoneAsBuilt) {
     }
   }
   EXPECT_GT(closest, 5.0) << "at t " << when;  // the near plane is 1 away; keep the stone out of it
+}
+
+// Whether the segment from a to b passes through the stone's block.
+bool Crosses(const geometry::HengeStone& stone, geometry::Vec a, geometry::Vec b) {
+  const double c = std::cos(stone.yaw), s = std::sin(stone.yaw);
+  auto local = [&](geometry::Vec p) {
+    const double dx = p.x - stone.centre.x, dz = p.z - stone.centre.z;
+    return std::array<double, 3>{dx * c - dz * s, p.y - stone.centre.y, dx * s + dz * c};
+  };
+  const std::array<double, 3> from = local(a), to = local(b);
+  const double half[3] = {stone.half.x, stone.half.y, stone.half.z};
+  double enter = 0, leave = 1;
+  for (int k = 0; k < 3; ++k) {
+    const double d = to[k] - from[k];
+    if (std::fabs(d) < 1e-12) {
+      if (std::fabs(from[k]) > half[k]) return false;
+      continue;
+    }
+    const double t0 = (-half[k] - from[k]) / d, t1 = (half[k] - from[k]) / d;
+    enter = std::max(enter, std::min(t0, t1));
+    leave = std::min(leave, std::max(t0, t1));
+    if (enter > leave) return false;
+  }
+  return true;
+}
+
+// Wherever the walk goes, some of the turning figure stays in sight past the stones as built.
+TEST(CameraFlights, TheHengeWalkNeverLosesTheFigureBehindAStone) {
+  const CameraSpline eye = Loaded("POS5");
+  const auto boxes = geometry::HengeStoneBoxes();
+  for (float t = 0; t < 44.001f; t += 0.02f) {
+    const Vec3 p = At(eye, t);
+    const geometry::Vec at{p.x, p.y, p.z};
+    bool seen = false;
+    for (const double height : {8.0, 16.0, 24.0, 32.0, 40.0}) {
+      bool hidden = false;
+      for (const auto& box : boxes) hidden = hidden || Crosses(box, at, {0, height, 0});
+      seen = seen || !hidden;
+    }
+    ASSERT_TRUE(seen) << "at t " << t << ", eye (" << p.x << ", " << p.y << ", " << p.z << ")";
+  }
 }
 
 TEST(CameraFlights, TheLogoSweepStaysInFrontOfTheLettersInsideTheHall) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ddraw/ddraw.h"
 #include "render/math3d.h"
 
 RecordingDevice::RecordingDevice() {
@@ -108,8 +109,10 @@ HRESULT RecordingDevice::SetTexture(DWORD stage, IDirectDrawSurface7* newTexture
   return S_OK;
 }
 
+// Adds a reference, as a real device does: callers release what they are handed.
 HRESULT RecordingDevice::GetTexture(DWORD, IDirectDrawSurface7** out) {
   *out = texture;
+  if (texture) texture->AddRef();
   return S_OK;
 }
 

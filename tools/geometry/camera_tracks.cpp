@@ -110,13 +110,15 @@ Track TunnelTarget() {
 // --- henge walk --------------------------------------------------------------------------------
 
 Track HengePosition() {
-  // A slow walk on the +x side of the figure: out between two trilithons, round behind the great
-  // one, back in and out again, along the ring and out through its broken side, up over the
-  // lintels and down to the figure.
+  // A slow walk on the +x side of the figure: out between two trilithons and back, out beside the
+  // great one, round behind it and back in, out between the two again and back, out of the open
+  // end along the ring and through its broken side, up over the lintels and down to the figure.
+  // Seen from outside the horseshoe, a trilithon hides the figure from a wide wedge behind it, so
+  // the walk crosses those wedges inside the horseshoe and looks out only through its gaps.
   const Vec keys[] = {
-      {10, 35, 0},  {22, 28, 0},  {34, 20, 0},  {47, 16, -1},  {61, 15, -8},  {65, 15, -26}, {66, 15, -44},
-      {62, 15, -58}, {52, 15, -64}, {40, 15, -70}, {30, 15, -70}, {24, 15, -60}, {24, 15, -46}, {22, 15, -34},
-      {20, 16, -22}, {26, 18, -12}, {36, 20, -4},  {52, 22, 1},   {63, 20, 14},  {66, 16, 32},  {60, 15, 50},
+      {10, 35, 0},  {22, 28, 0},  {34, 20, 0},  {47, 16, -1},  {60, 15, -1},  {36, 15, -5},  {26, 15, -36},
+      {36, 15, -58}, {52, 15, -64}, {40, 15, -70}, {30, 15, -70}, {24, 15, -60}, {24, 15, -46}, {22, 15, -34},
+      {20, 16, -22}, {26, 18, -12}, {36, 20, -4},  {58, 21, 1},   {36, 18, 4},   {24, 16, 32},  {34, 15, 52},
       {50, 15, 64},  {38, 15, 76},  {26, 18, 88},  {16, 24, 96},  {10, 34, 100}, {12, 48, 96},  {18, 62, 86},
       {26, 74, 72},  {36, 80, 56},  {46, 80, 36},  {54, 76, 14},  {58, 68, -8},  {56, 62, -26}, {50, 58, -30},
       {40, 60, -10}, {30, 56, 0},   {22, 52, 6},   {16, 48, 8},   {12, 44, 8},   {12, 40, 5},   {12, 38, 3},
