@@ -4,10 +4,22 @@
 #include <numbers>
 #include <vector>
 
-#include "scenes/unfinished_scene.h"
+#include "scenes/scene.h"
 #include "support/recording_device.h"
 
 namespace {
+
+// The least a scene can be: it takes the device and draws nothing. The shared operations are
+// what is tested.
+class BareScene : public Scene {
+ public:
+  int Activate(IDirect3DDevice7* activeDevice) override {
+    device = activeDevice;
+    return 1;
+  }
+  int Update(float) override { return 0; }
+  int Render() override { return 0; }
+};
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -24,7 +36,7 @@ class SphereMapTest : public ::testing::Test {
   }
 
   RecordingDevice device;
-  UnfinishedScene scene;
+  BareScene scene;
 };
 
 TEST_F(SphereMapTest, NormalsFacingTheViewerPickTheirPointOnTheMap) {
