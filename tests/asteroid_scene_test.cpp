@@ -188,13 +188,4 @@ TEST_F(AsteroidSceneTest, TheReflectionUsesTheViewOfThePreviousFrame) {
   EXPECT_EQ(vertex.tv, 0.5f);
 }
 
-TEST_F(AsteroidSceneTest, AFailedBeginSceneDrawsNothing) {
-  device.beginSceneResult = E_FAIL;
-  scene.Update(1.0f);
-  device.calls.clear();
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
-}
-
 }  // namespace

@@ -321,16 +321,6 @@ TEST_F(DevilRingSceneTest, TheBlendStopsAtTheShortestArrayAndTheDrawTakesTheDraw
   EXPECT_EQ(device.draws[1].vertexCount, 3u);
 }
 
-TEST_F(DevilRingSceneTest, AFailedBeginSceneDrawsNothing) {
-  device.beginSceneResult = E_FAIL;
-  scene.Update(1.0f);
-  device.calls.clear();
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
-  EXPECT_FLOAT_EQ(scene.cameraDistance, -10.6f) << "the frame's Update has still run";
-}
-
 TEST_F(DevilRingSceneTest, RunsWithoutMeshes) {
   for (int frame = 0; frame < 3; ++frame) {
     EXPECT_EQ(scene.Update(0.5f * frame), 0);

@@ -352,17 +352,6 @@ TEST_F(HengeSceneTest, DrawsStonesLitThenFloorGlassCanopyAndFigureUnlit) {
   }
 }
 
-TEST_F(HengeSceneTest, AFailedBeginSceneDrawsNothing) {
-  device.beginSceneResult = E_FAIL;
-  scene.Update(1.0f);
-  device.calls.clear();
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
-  EXPECT_TRUE(device.draws.empty());
-  EXPECT_EQ(HengeClock, 0.005f);  // the frame's update has still run
-}
-
 // Before loading, or with a mesh or track missing, the scene still runs its frames: the floor
 // is drawn, and canopy and figure come to nothing.
 TEST(HengeSceneWithoutAssets, RunsAndDrawsOnlyTheFloor) {

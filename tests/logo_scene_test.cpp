@@ -42,7 +42,9 @@ TEST_F(LogoSceneTest, TheCameraCountsFramesAndReachesFiveOnThe455thUpdate) {
     scene.Update(update * 100.0f);
     expected += 0.011f;
     ASSERT_EQ(LogoClock, expected) << "after " << update << " updates";
-    if (update < 455) ASSERT_LT(LogoClock, 5.0f) << update;
+    if (update < 455) {
+      ASSERT_LT(LogoClock, 5.0f) << update;
+    }
   }
   EXPECT_GE(LogoClock, 5.0f);
 }
@@ -123,15 +125,6 @@ TEST_F(LogoSceneTest, DrawsThePictureThenTheStructureThenTheGlassLogoAddedOnIt) 
   EXPECT_EQ(std::vector<RecordedCall>(device.calls.end() - 2, device.calls.end()), ending);
   // Three textures in turn: the picture, the metal, the glass.
   EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), RecordedCall{"SetTexture", 0}), 3);
-}
-
-TEST_F(LogoSceneTest, AFailedBeginSceneDrawsNothing) {
-  device.beginSceneResult = E_FAIL;
-  scene.Update(1.0f);
-  device.calls.clear();
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
 }
 
 }  // namespace

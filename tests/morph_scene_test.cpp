@@ -287,15 +287,6 @@ TEST_F(MorphSceneTest, DrawsFloorAndCeilingUnculledThenTheShapeCulled) {
   }
 }
 
-TEST_F(MorphSceneTest, AFailedBeginSceneDrawsNothing) {
-  device.beginSceneResult = E_FAIL;
-  scene.Update(1.0f);
-  device.calls.clear();
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
-}
-
 // Before its meshes and tracks are loaded, or with a mesh the loader left empty, the scene has
 // no arrays and no tracks; it still runs its frames and draws only the room.
 TEST_F(MorphSceneTest, RunsWithoutMeshesOrTracks) {

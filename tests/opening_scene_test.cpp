@@ -254,15 +254,6 @@ TEST_F(OpeningSceneTest, DrawsTheBackdropThenTheRingAddedOntoBlack) {
   EXPECT_EQ(CullModesOfDraws(device.calls), (std::vector<DWORD>{D3DCULL_NONE, D3DCULL_CCW}));
 }
 
-TEST_F(OpeningSceneTest, AFailedBeginSceneDrawsNothing) {
-  device.beginSceneResult = E_FAIL;
-  scene.Update(1.0f);
-  device.calls.clear();
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
-}
-
 // Before its meshes are loaded, or with a mesh the loader left empty, the scene has no arrays;
 // it still runs its frames.
 TEST_F(OpeningSceneTest, RunsWithoutMeshes) {

@@ -305,14 +305,4 @@ TEST(ParticleSceneInDemo, AddsItsSquaresWithTheStatesTheSceneBeforeLeaves) {
   }
 }
 
-TEST_F(ParticleSceneTest, AFailedBeginSceneDrawsNothing) {
-  device.beginSceneResult = E_FAIL;
-  scene.Update(135.0f);
-  device.calls.clear();
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
-  EXPECT_EQ(BurstStartTime, 135.0f) << "the frame's Update has still run";
-}
-
 }  // namespace

@@ -27,14 +27,4 @@ TEST(RingScene, IsSafeToActivateUpdateAndDraw) {
   EXPECT_TRUE(device.draws.empty());
 }
 
-TEST(RingScene, AFailedBeginSceneIsNotEnded) {
-  RecordingDevice device;
-  RingScene scene;
-  scene.Activate(&device);
-  device.beginSceneResult = E_FAIL;
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
-}
-
 }  // namespace

@@ -218,16 +218,6 @@ TEST_F(ShipSceneTest, DrawsThePictureFlatThenTheShipDepthTestedWithBothFaces) {
   }
 }
 
-TEST_F(ShipSceneTest, AFailedBeginSceneClearsButDrawsNothing) {
-  device.beginSceneResult = E_FAIL;
-  scene.Update(1.0f);
-  device.calls.clear();
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
-  EXPECT_TRUE(device.draws.empty());
-}
-
 // Before loading, or with a mesh or track missing, the scene still runs: no ship is drawn and
 // the camera, with nothing to follow, keeps a view the device can use.
 TEST(ShipSceneWithoutAssets, RunsAndDrawsOnlyThePicture) {

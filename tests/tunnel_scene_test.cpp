@@ -109,15 +109,6 @@ TEST_F(TunnelSceneTest, TheCameraFollowsItsTracksAndTheLightsFollowTheCamera) {
   EXPECT_EQ(red.dcvSpecular.b, 0.0f);
 }
 
-TEST_F(TunnelSceneTest, AFailedBeginSceneDrawsNothing) {
-  device.beginSceneResult = E_FAIL;
-  scene.Update(1.0f);
-  device.calls.clear();
-  EXPECT_EQ(scene.Render(), 0);
-  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
-  EXPECT_EQ(device.calls, expected);
-}
-
 // Before its tracks and mesh are loaded the scene still runs: the camera stands at the origin
 // and nothing is drawn between BeginScene and EndScene.
 TEST_F(TunnelSceneTest, RunsBeforeAnythingIsLoaded) {

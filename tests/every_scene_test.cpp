@@ -1,10 +1,9 @@
-// Every scene of the roster, activated, updated and drawn before it has loaded anything (as with
-// a mesh or track the loader could not read): it runs, draws nothing of what it lacks and hands
-// the device only finite matrices.
+// What holds for every scene of the roster alike.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/demo_app.h"
 #include "support/recording_device.h"
@@ -17,6 +16,9 @@ bool Finite(const D3DMATRIX& m) {
   return true;
 }
 
+// Activated, updated and drawn before it has loaded anything (as with a mesh or track the loader
+// could not read): it runs, draws nothing of what it lacks and hands the device only finite
+// matrices.
 TEST(EveryScene, RunsBeforeItHasLoadedAnything) {
   DemoApp demo;
   for (int index = 0; index < SCENE_COUNT; ++index) {
@@ -39,6 +41,24 @@ TEST(EveryScene, RunsBeforeItHasLoadedAnything) {
     }
     for (const D3DMATRIX& transform : device.transforms) EXPECT_TRUE(Finite(transform));
     EXPECT_EQ(device.calls.back(), (RecordedCall{"EndScene"}));
+  }
+}
+
+// When BeginScene fails the frame has been cleared, and nothing is drawn or ended.
+TEST(EveryScene, AFailedBeginSceneClearsButDrawsNothing) {
+  DemoApp demo;
+  const std::vector<RecordedCall> expected = {{"Clear", D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0}, {"BeginScene"}};
+  for (int index = 0; index < SCENE_COUNT; ++index) {
+    SCOPED_TRACE(testing::Message() << "scene " << index);
+    RecordingDevice device;
+    Scene& scene = demo.SceneAt(index);
+    scene.Activate(&device);
+    scene.Update(150.0f);
+    device.calls.clear();
+    device.beginSceneResult = E_FAIL;
+    EXPECT_EQ(scene.Render(), 0);
+    EXPECT_EQ(device.calls, expected);
+    EXPECT_TRUE(device.draws.empty());
   }
 }
 
