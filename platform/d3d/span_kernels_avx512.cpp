@@ -109,8 +109,7 @@ inline __m512i BlendByAlpha(__m512i source, __m512i target) {
 
 // Sixteen bilinear samples from the texels at offsets, their right neighbours and the row below,
 // weighted by the fractions fx and fy (0..255). Gathering is slow here: each pixel's texel and
-// its right neighbour are loaded together as one 64-bit pair, four pixels to a register, one
-// pixel to each 128-bit lane (left texel's channels in its low half, the right one's above).
+// its right neighbour are loaded together as one 64-bit pair, two pixels to a 128-bit lane.
 __attribute__((always_inline)) inline Channels Bilinear(const std::uint32_t* texels, int rowLength, __m512i offsets,
                                                        __m512i fx, __m512i fy) {
   alignas(64) std::uint32_t at[kBlock];
@@ -119,28 +118,37 @@ __attribute__((always_inline)) inline Channels Bilinear(const std::uint32_t* tex
   fx = _mm512_slli_epi32(fx, 7);
   fy = _mm512_slli_epi32(fy, 7);
   const std::uint32_t* below = texels + rowLength;
-  auto pairs = [&](const std::uint32_t* row, int p) __attribute__((always_inline)) {
-    auto pair = [&](int i) __attribute__((always_inline)) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[i])); };
-    const __m256i four =
-        _mm256_setr_m128i(_mm_unpacklo_epi64(pair(p), pair(p + 1)), _mm_unpacklo_epi64(pair(p + 2), pair(p + 3)));
-    return _mm512_cvtepu8_epi16(four);
+  // The pairs of pixels p + k (low half) and p + 4 + k (high half) in 128-bit lane k, as 16-bit
+  // channels: left texels in one register, right ones in the other.
+  auto leftsAndRights = [&](const std::uint32_t* row, int p, __m512i* lefts, __m512i* rights)
+                            __attribute__((always_inline)) {
+    auto pairs = [&](int i) __attribute__((always_inline)) {
+      const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[i]));
+      return _mm_castpd_si128(
+          _mm_loadh_pd(_mm_castsi128_pd(first), reinterpret_cast<const double*>(row + at[i + 1])));
+    };
+    // Pixels i and i + 1 in each half of a 256-bit register, widened: pair by pair in 128-bit lanes.
+    const __m512i near = _mm512_cvtepu8_epi16(_mm256_setr_m128i(pairs(p), pairs(p + 2)));
+    const __m512i far = _mm512_cvtepu8_epi16(_mm256_setr_m128i(pairs(p + 4), pairs(p + 6)));
+    *lefts = _mm512_unpacklo_epi64(near, far);
+    *rights = _mm512_unpackhi_epi64(near, far);
   };
-  // Pixels p to p + 3, blended across and then down; the result is in the low half of each lane.
-  auto four = [&](int p) __attribute__((always_inline)) {
-    // The fraction of pixel p + k in every 16-bit lane of 128-bit lane k.
+  // Pixels p to p + 7, blended across and then down, in the lane order above.
+  auto eight = [&](int p) __attribute__((always_inline)) {
+    // Lane k holds pixels p + k and p + 4 + k: their fractions' word positions.
     const __m512i spread = _mm512_add_epi16(
         _mm512_set1_epi16(static_cast<short>(2 * p)),
-        _mm512_set_epi16(6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0));
+        _mm512_set_epi16(14, 14, 14, 14, 6, 6, 6, 6, 12, 12, 12, 12, 4, 4, 4, 4, 10, 10, 10, 10, 2, 2, 2, 2, 8, 8, 8, 8,
+                         0, 0, 0, 0));
     const __m512i across = _mm512_permutexvar_epi16(spread, fx), down = _mm512_permutexvar_epi16(spread, fy);
-    const __m512i top = pairs(texels, p), bottom = pairs(below, p);
-    const __m512i upper = Lerp(top, _mm512_bsrli_epi128(top, 8), across);
-    const __m512i lower = Lerp(bottom, _mm512_bsrli_epi128(bottom, 8), across);
-    return Lerp(upper, lower, down);
+    __m512i topLeft, topRight, bottomLeft, bottomRight;
+    leftsAndRights(texels, p, &topLeft, &topRight);
+    leftsAndRights(below, p, &bottomLeft, &bottomRight);
+    return Lerp(Lerp(topLeft, topRight, across), Lerp(bottomLeft, bottomRight, across), down);
   };
-  // Lanes of unpacking two fours hold pixels 0, 4, 1, 5, 2, 6, 3, 7: put them in order.
+  // Lanes hold pixels 0, 4, 1, 5, 2, 6, 3, 7 (of eight): put them in order.
   const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
-  return {_mm512_permutexvar_epi64(order, _mm512_unpacklo_epi64(four(0), four(4))),
-          _mm512_permutexvar_epi64(order, _mm512_unpacklo_epi64(four(8), four(12)))};
+  return {_mm512_permutexvar_epi64(order, eight(0)), _mm512_permutexvar_epi64(order, eight(8))};
 }
 
 // Lanes that failed are merged with what was there before the block is stored: a masked store
