@@ -48,6 +48,7 @@ until=$(awk -v t="${starts[-1]}" -v l="$last_length" 'BEGIN { print t + l / 2 + 
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/velmora-scene-sheet-XXXXXX")" || fail "cannot make a scratch folder"
 trap 'rm -rf -- "$scratch"' EXIT
+mkdir -p "$scratch/shots"
 
 shots=$(IFS=,; echo "${times[*]}")
 echo "scene_sheet: rendering the demo up to ${until} s for ${#times[@]} frames ..." >&2

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/host/frame_capture.h"
+#include "platform/host/output_checks.h"
 #include "platform/host/png_file.h"
 #include "platform/host/setup_answers.h"
 #include "platform/sound/audio_output.h"
@@ -44,6 +45,11 @@ HeadlessRun::~HeadlessRun() { SetAudioOutput(nullptr); }
 
 bool HeadlessRun::Begin() {
   RealSeconds();
+  std::string problem;
+  if (!CheckRunOutputs(options, problem)) {
+    std::fprintf(stderr, "velmora: %s\n", problem.c_str());
+    return false;
+  }
   if (options.capturePath.empty()) return true;
   int width = 1024, height = 768;
   if (options.window) {
@@ -63,13 +69,13 @@ bool HeadlessRun::Begin() {
 }
 
 bool HeadlessRun::Finish() {
-  if (!capture) return true;
+  if (!capture) return !shotMissing;
   if (reportedProgress) std::fprintf(stderr, "\n");
   std::string error;
   const bool written = capture->Close(error);
   if (!written) std::fprintf(stderr, "velmora: %s\n", error.c_str());
   capture.reset();
-  return written;
+  return written && !shotMissing;
 }
 
 void HeadlessRun::WindowShown(HWND window, const char*, int, int, bool) {
@@ -117,11 +123,11 @@ const std::vector<std::uint8_t>& HeadlessRun::LastFrameRgb() {
 
 void HeadlessRun::WriteShot(double time) {
   const std::string path = (std::filesystem::path(options.outputFolder) / ShotName(time)).string();
-  std::error_code ignored;
-  std::filesystem::create_directories(options.outputFolder, ignored);
   const std::vector<std::uint8_t>& rgb = LastFrameRgb();
-  if (rgb.empty() || FAILED(WritePngFile(path.c_str(), rgb.data(), lastFrame.width, lastFrame.height, lastFrame.width * 3)))
+  if (rgb.empty() || FAILED(WritePngFile(path.c_str(), rgb.data(), lastFrame.width, lastFrame.height, lastFrame.width * 3))) {
     std::fprintf(stderr, "velmora: could not write %s\n", path.c_str());
+    shotMissing = true;
+  }
 }
 
 void HeadlessRun::WriteCaptureStep() {

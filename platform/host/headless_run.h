@@ -19,9 +19,9 @@ class HeadlessRun : public HeadlessHost {
   explicit HeadlessRun(const HostOptions& options);
   ~HeadlessRun() override;
 
-  // False (with a message) when the capture cannot be written.
+  // False (with a message) when the shots or the capture cannot be written.
   bool Begin();
-  // Finishes the capture files; false when writing them failed.
+  // Finishes the capture files; false when writing them or a shot failed.
   bool Finish();
 
   void WindowShown(HWND window, const char* title, int width, int height, bool shown) override;
@@ -55,4 +55,5 @@ class HeadlessRun : public HeadlessHost {
   bool ending = false;
   std::uint64_t captureSteps = 0;
   bool reportedProgress = false;
+  bool shotMissing = false;
 };

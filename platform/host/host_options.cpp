@@ -60,7 +60,7 @@ const char* HostOptionsHelp() {
          "    --shots T1,T2,...        write the frame shown at these demo times as PNG\n"
          "    --capture PATH           write every frame and the music: a video file via ffmpeg\n"
          "                             (.mp4 .mkv .webm), or a folder of PNG frames and a WAV file\n"
-         "    --out DIR                where shots go (default .)\n"
+         "    --out DIR                where shots go, an existing folder (default .)\n"
          "  setup dialog choices:\n"
          "    --window                 render in a window instead of full screen\n"
          "    --mode WxHxBPP           full-screen mode, e.g. 1024x768x16\n"

@@ -87,6 +87,7 @@ TEST(DemoRun, AWindowedRunReachesTheTunnelAfterSixteenSecondsAndEndsByEscape) {
   options.until = 16.5;
   options.shots = {1.0, 16.2};
   options.outputFolder = (folder / "shots").string();
+  std::filesystem::create_directories(options.outputFolder);
 
   EXPECT_EQ(RunDemo(options), 0);
   EXPECT_EQ(ActiveSceneIndex, 3);
@@ -108,8 +109,10 @@ TEST(DemoRun, TheSceneDrawsAsBeforeAfterTheWindowIsMinimisedAndRestored) {
   options.until = 19.5;
   options.shots = {18.0, 19.0};
   options.outputFolder = (folder / "uninterrupted").string();
+  std::filesystem::create_directories(options.outputFolder);
   ASSERT_EQ(RunDemo(options), 0);
   options.outputFolder = (folder / "restored").string();
+  std::filesystem::create_directories(options.outputFolder);
   ASSERT_EQ(RunDemo<MinimisingRun>(options), 0);
   EXPECT_EQ(ActiveSceneIndex, 3);
 
