@@ -1,5 +1,6 @@
 // The program's entry: setup dialog, loading screen, then the demo until the window closes.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/demo_app.h"
@@ -41,8 +42,11 @@ const char* MixerName(int mixer) {
 template <typename... Values>
 void DrawLine(HDC dc, int y, const char* format, Values... values) {
   char text[256];
+  // snprintf answers with the length the whole line would have had; a longer line (a long
+  // device name) is drawn as far as it was written.
   const int length = std::snprintf(text, sizeof text, format, values...);
-  ExtTextOutA(dc, kLineX, y, 0, nullptr, text, static_cast<UINT>(length < 0 ? 0 : length), nullptr);
+  const int written = std::clamp(length, 0, static_cast<int>(sizeof text) - 1);
+  ExtTextOutA(dc, kLineX, y, 0, nullptr, text, static_cast<UINT>(written), nullptr);
 }
 
 // Reports and starts the sound system; returns the line below the report.

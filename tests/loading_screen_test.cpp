@@ -78,4 +78,17 @@ TEST_F(LoadingScreenTest, TheSoundReportPushesTheLinesDown) {
   }
 }
 
+// A device name longer than a line holds is cut at the line's end: only what was formatted is
+// drawn (the sanitizer build sees a read past the line otherwise).
+TEST_F(LoadingScreenTest, AnOverlongDeviceNameIsCutAtTheLineEnd) {
+  PulledAudioOutput output(std::string(400, 'W'));
+  SetAudioOutput(&output);
+  FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
+  FSOUND_SetMixer(FSOUND_MIXER_QUALITY_AUTODETECT);
+  ShowLoadingScreen(app);
+  EXPECT_TRUE(LineAt(110));  // the name's line, drawn as far as it goes
+  EXPECT_TRUE(LineAt(240));
+  FSOUND_Close();
+}
+
 }  // namespace

@@ -82,7 +82,7 @@ BOOL ExtTextOutA(HDC context, int x, int y, UINT, const RECT*, const char* text,
   const int baseline = y + context->font->font->ascent;
   int penX = x * 64;
   FT_UInt previousGlyph = 0;
-  for (UINT i = 0; i < count && text[i]; ++i) {
+  for (UINT i = 0; i < count; ++i) {
     const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(text[i]));
     if (previousGlyph && glyph && FT_HAS_KERNING(face)) {
       FT_Vector kerning;
