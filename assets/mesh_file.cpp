@@ -25,9 +25,11 @@ class DataCursor {
   bool Read(DWORD& value) { return Copy(&value, sizeof value); }
   bool Read(float& value) { return Copy(&value, sizeof value); }
   bool Read(const char*& value) { return Copy(&value, sizeof value); }
+  // Whether `count` records of at least `recordSize` bytes can follow.
+  bool Holds(DWORD count, std::size_t recordSize) const { return recordSize == 0 || count <= left / recordSize; }
   // The next `count` records of `recordSize` bytes, or null when the data is shorter.
   const unsigned char* Take(DWORD count, std::size_t recordSize) {
-    if (recordSize != 0 && count > left / recordSize) return nullptr;
+    if (!Holds(count, recordSize)) return nullptr;
     const unsigned char* taken = position;
     position += count * recordSize;
     left -= count * recordSize;
@@ -270,6 +272,9 @@ HRESULT LoadMesh(IDirectXFileData* object, MeshObject* parent) {
   const unsigned char* positions = nullptr;
   if (!cursor.Read(vertexCount) || !(positions = cursor.Take(vertexCount, 12)) || !cursor.Read(faceCount))
     return E_FAIL;
+  // Every face takes at least its corner count: a count the data cannot hold is refused before
+  // anything is sized by it.
+  if (!cursor.Holds(faceCount, sizeof(DWORD))) return E_FAIL;
   // The drawable faces, and for each face of the file its place among them (or none).
   std::vector<Face> faces;
   std::vector<DWORD> faceOfFileFace(faceCount, ~DWORD{0});
