@@ -395,11 +395,10 @@ HRESULT ReadTgaFile(TextureEntry& entry, const char* path) {
                                  : 1LL * height * ((width + 127) / 128) * (1 + bytesPerPixel);
   if (available < smallest) return E_FAIL;
 
-  entry.width = static_cast<DWORD>(width);
-  entry.height = static_cast<DWORD>(height);
-  entry.bitsPerPixel = static_cast<DWORD>(depth);
-  std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height]);
-  if (!pixels && width * height > 0) return E_FAIL;
+  // Up to 65535 × 65535 pixels: counted in a size, and refused when the memory is not there.
+  const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::unique_ptr<std::uint32_t[]> pixels(new (std::nothrow) std::uint32_t[pixelCount]);
+  if (!pixels) return E_FAIL;
 
   std::uint8_t pixel[4] = {0, 0, 0, 255};
   const auto readPixel = [&]() {
@@ -434,6 +433,9 @@ HRESULT ReadTgaFile(TextureEntry& entry, const char* path) {
       }
     }
   }
+  entry.width = static_cast<DWORD>(width);
+  entry.height = static_cast<DWORD>(height);
+  entry.bitsPerPixel = static_cast<DWORD>(depth);
   entry.pixels = std::move(pixels);
   return S_OK;
 }

@@ -1,8 +1,10 @@
 #include "assets/texture_registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -175,6 +177,34 @@ TEST_F(TextureRegistryTest, TgaFilesThatCannotBeReadAreRefused) {
     WriteFile(c.name, c.file);
     EXPECT_EQ(Register(c.name), E_FAIL) << c.name;
   }
+}
+
+// 0 when the file is refused and the entry left empty, with no more than 4 GiB of address space.
+int ReadUnderFourGigabytes(const std::string& path) {
+  const rlimit limit{std::size_t{4} << 30, std::size_t{4} << 30};
+  setrlimit(RLIMIT_AS, &limit);
+  TextureEntry entry;
+  return ReadTgaFile(entry, path.c_str()) == E_FAIL && !entry.pixels && entry.width == 0 ? 0 : 1;
+}
+
+// A header announcing 65535 × 65535 run-length pixels, with as many bytes behind it as such a
+// picture needs at the least (a sparse file), read where the memory for it is not there: the
+// pixel count overflowed a signed int, the failed allocation went unnoticed and the rows were
+// written through a null pointer.
+TEST(TgaFile, APictureLargerThanTheMemoryThereIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  TemporaryFolder scratch;
+  const std::string path = scratch.path + "/enormous.tga";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::uint8_t header[18] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 32, 0x20};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+  }
+  std::filesystem::resize_file(path, 18 + 65535ull * 512 * 5);
+  EXPECT_EXIT(std::_Exit(ReadUnderFourGigabytes(path)), testing::ExitedWithCode(0), "");
+#endif
 }
 
 // A picture of the given size as an uncompressed 24-bit TGA, red in its top-left corner.
