@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/matrix_checks.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(AsteroidSceneTest, DrawsThePictureFlatThenTheAsteroidAddedOnTop) {
   EXPECT_EQ(asteroid.renderStates[D3DRENDERSTATE_ALPHABLENDENABLE], DWORD{TRUE});
   EXPECT_EQ(asteroid.renderStates[D3DRENDERSTATE_CULLMODE], DWORD{D3DCULL_CCW});
   EXPECT_EQ(asteroid.renderStates[D3DRENDERSTATE_NORMALIZENORMALS], DWORD{TRUE});
-  EXPECT_EQ(std::memcmp(&asteroid.world, &scene.asteroidWorld, sizeof(Matrix4)), 0);
+  EXPECT_TRUE(SameMatrix(asteroid.world, scene.asteroidWorld));
   EXPECT_EQ(device.calls.back(), (RecordedCall{"EndScene"}));
 }
 

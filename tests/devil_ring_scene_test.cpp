@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "support/matrix_checks.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -34,14 +35,6 @@ class SceneProbe : public DevilRingScene {
   using DevilRingScene::ringVertices;
   using DevilRingScene::ringWorld;
 };
-
-bool SameMatrix(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof(Matrix4)) == 0; }
-
-void ExpectMatrixNear(const Matrix4& actual, const Matrix4& expected, float tolerance, const char* what) {
-  const float* a = &actual._11;
-  const float* e = &expected._11;
-  for (int k = 0; k < 16; ++k) EXPECT_NEAR(a[k], e[k], tolerance) << what << ", entry " << k;
-}
 
 class DevilRingSceneTest : public ::testing::Test {
  protected:

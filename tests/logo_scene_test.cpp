@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/matrix_checks.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(LogoSceneTest, ActivationSetsItsStatesInOrderAndLeavesTheColourOperation)
   // The far plane is at 1500: the projection maps depth 1500 to 1.
   Matrix4 expectedProjection;
   ASSERT_EQ(BuildProjection(expectedProjection, 0.7853982f, 1.0f, 1.0f, 1500.0f), S_OK);
-  EXPECT_EQ(std::memcmp(&fresh.projection, &expectedProjection, sizeof(Matrix4)), 0);
+  EXPECT_TRUE(SameMatrix(fresh.projection, expectedProjection));
 }
 
 TEST_F(LogoSceneTest, DrawsThePictureThenTheStructureThenTheGlassLogoAddedOnIt) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/texture_registry.h"
+#include "support/matrix_checks.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -31,14 +32,6 @@ class SceneProbe : public MorphScene {
   using MorphScene::shapeVertices;
   using MorphScene::shapeWorld;
 };
-
-bool SameMatrix(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof(Matrix4)) == 0; }
-
-void ExpectMatrixNear(const Matrix4& actual, const Matrix4& expected, float tolerance, const char* what) {
-  const float* a = &actual._11;
-  const float* e = &expected._11;
-  for (int k = 0; k < 16; ++k) EXPECT_NEAR(a[k], e[k], tolerance) << what << ", entry " << k;
-}
 
 class MorphSceneTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/matrix_checks.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -33,18 +34,10 @@ class SceneProbe : public OpeningScene {
   using OpeningScene::torusWorld;
 };
 
-bool SameMatrix(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof(Matrix4)) == 0; }
-
 Matrix4 Identity() {
   Matrix4 m;
   SetIdentity(m);
   return m;
-}
-
-// The row vector (p, 1) times m.
-Vec3 TransformPoint(const Matrix4& m, Vec3 p) {
-  return Vec3(p.x * m._11 + p.y * m._21 + p.z * m._31 + m._41, p.x * m._12 + p.y * m._22 + p.z * m._32 + m._42,
-              p.x * m._13 + p.y * m._23 + p.z * m._33 + m._43);
 }
 
 void ExpectPoint(Vec3 actual, Vec3 expected, const char* what) {

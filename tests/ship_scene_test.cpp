@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/named_textures.h"
+#include "support/matrix_checks.h"
 #include "support/recording_device.h"
 #include "support/track_text.h"
 
@@ -38,8 +39,6 @@ class SceneProbe : public ShipScene {
   using ShipScene::view;
   using ShipScene::world;
 };
-
-bool SameMatrix(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof(Matrix4)) == 0; }
 
 Vec3 At(const CameraSpline& spline, float t) {
   Vec3 point;
