@@ -192,7 +192,8 @@ void BlockSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
   const OutputState& output = pipeline.output;
   Pixel* targetRow = reinterpret_cast<Pixel*>(output.buffer + static_cast<std::ptrdiff_t>(y) * output.pitch);
   const __m512i keepAlpha = _mm512_set1_epi32(output.format == PixelFormat::Argb8888 ? -1 : 0x00FFFFFF);
-  // Blocks start four-pixel aligned with x0, so one dither pattern serves them all.
+  // Blocks start at x0 plus multiples of sixteen, where the four-pixel dither pattern repeats:
+  // one pattern serves them all.
   __m512i dither = _mm512_setzero_si512();
   if (Target565 && output.dither)
     dither = _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDitherRows.At(x0, y))));
