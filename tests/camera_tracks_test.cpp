@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -23,9 +24,11 @@ const std::map<std::string, Track>& Tracks() {
   return tracks;
 }
 
-// The track as the program reads it: written out, then parsed and solved.
+// The track as the program reads it: written out, then parsed and solved. The file is the
+// process's own: tests of the same track run side by side in other processes.
 CameraSpline Loaded(const std::string& name) {
-  const std::string path = ::testing::TempDir() + "velmora_generated_" + name + ".txt";
+  const std::string path =
+      ::testing::TempDir() + "velmora_generated_" + name + "_" + std::to_string(getpid()) + ".txt";
   std::ofstream(path, std::ios::binary) << geometry::WriteTrack(Tracks().at(name));
   CameraSpline spline;
   EXPECT_EQ(ReadSplineFile(spline, path.c_str()), S_OK) << name;
