@@ -3,13 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/d3d/drawing_threads.h"
 #include "tools/devicecheck/reference_frame.h"
 
 namespace {
 
 using Step = void (ReferenceFrame::*)();
 
+// Steps are timed on one thread.
 void TimeStep(benchmark::State& state, Step step) {
+  SetDrawingThreadCount(1);
   class ReferenceFrame frame;
   if (FAILED(frame.Create()) || FAILED(frame.Draw())) {
     state.SkipWithError("the reference frame could not be set up");
@@ -27,17 +30,26 @@ void TimeStep(benchmark::State& state, Step step) {
   }
 }
 
-}  // namespace
-
-static void ReferenceFrame(benchmark::State& state) {
+void DrawFrames(benchmark::State& state, int threads) {
+  SetDrawingThreadCount(threads);
   class ReferenceFrame frame;
   if (FAILED(frame.Create())) {
     state.SkipWithError("the reference frame could not be set up");
     return;
   }
   for (auto _ : state) frame.Draw();
+  state.counters["threads"] = DrawingThreadCount();
 }
+
+}  // namespace
+
+// One thread draws every pixel, as on a single core.
+static void ReferenceFrame(benchmark::State& state) { DrawFrames(state, 1); }
 BENCHMARK(ReferenceFrame)->Unit(benchmark::kMillisecond);
+
+// Every core this process may use shares the pixels.
+static void ReferenceFrameAllCores(benchmark::State& state) { DrawFrames(state, 0); }
+BENCHMARK(ReferenceFrameAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void ReferenceFrameClear(benchmark::State& state) { TimeStep(state, &ReferenceFrame::Clear); }
 static void ReferenceFrameBackdrop(benchmark::State& state) { TimeStep(state, &ReferenceFrame::DrawBackdrop); }

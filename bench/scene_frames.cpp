@@ -2,6 +2,7 @@
 // device, as the demo draws it full screen: with the states and texture surfaces that the
 // scenes shown before it leave on the device, and for as many frames as the schedule shows it
 // at 60 a second, so that the figure is the scene's whole stretch rather than its first moment.
+// One thread draws, as on a single core.
 // worst_ms is the slowest of those frames.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include "app/demo_app.h"
 #include "assets/texture_registry.h"
 #include "platform/d3d/direct3d.h"
+#include "platform/d3d/drawing_threads.h"
 #include "render/display_framework.h"
 #include "tests/support/schedule_replay.h"
 
@@ -20,6 +22,7 @@ namespace {
 constexpr float kLoadingSeconds = 3.0f;
 
 void SceneFrames(benchmark::State& state) {
+  SetDrawingThreadCount(1);
   static bool registered = false;
   if (!registered) {
     WNDCLASSA windowClass{};

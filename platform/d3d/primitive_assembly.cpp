@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/d3d/direct3d.h"
+#include "platform/d3d/drawing_threads.h"
 #include "platform/d3d/rasterizer.h"
 #include "platform/ddraw/surface.h"
 
@@ -42,7 +43,8 @@ CullMode CullOf(DWORD value) {
 PrimitiveAssembly::PrimitiveAssembly()
     : clip(new (std::nothrow) ClipVertex[kVertexBatch]),
       screen(new (std::nothrow) RasterVertex[kVertexBatch]),
-      outcodes(new (std::nothrow) std::uint32_t[kVertexBatch]) {}
+      outcodes(new (std::nothrow) std::uint32_t[kVertexBatch]),
+      triangles(new (std::nothrow) TriangleSetup[kTriangleBatch]) {}
 
 void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurfaces& surfaces) {
   Surface* target = surfaces.target;
@@ -107,9 +109,38 @@ void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices
 }
 
 void PrimitiveAssembly::RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
-  TriangleSetup triangle;
+  if (threads == 1) {
+    TriangleSetup triangle;
+    if (!SetupTriangle(a, b, c, setupOptions, &triangle)) return;
+    RasterizeTriangle(triangle, [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); });
+    return;
+  }
+  TriangleSetup& triangle = triangles[triangleCount];
   if (!SetupTriangle(a, b, c, setupOptions, &triangle)) return;
-  RasterizeTriangle(triangle, [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); });
+  batchArea += std::int64_t{triangle.maxX - triangle.minX + 1} * (triangle.maxY - triangle.minY + 1);
+  if (++triangleCount == kTriangleBatch) DrawBatch();
+}
+
+void PrimitiveAssembly::DrawBatchBands(void* context, int thread, int threads) {
+  const auto* self = static_cast<const PrimitiveAssembly*>(context);
+  const PixelPipeline& pipeline = self->pipeline;
+  for (int i = 0; i < self->triangleCount; ++i) {
+    const TriangleSetup& triangle = self->triangles[i];
+    auto drawSpan = [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); };
+    // The first band of this thread at or above the triangle's top, then every threads-th one.
+    const int topBand = triangle.minY / kBandRows;
+    int band = topBand + ((thread - topBand % threads) + threads) % threads;
+    for (; band * kBandRows <= triangle.maxY; band += threads)
+      RasterizeTriangleRows(triangle, band * kBandRows, band * kBandRows + kBandRows - 1, drawSpan);
+  }
+}
+
+void PrimitiveAssembly::DrawBatch() {
+  // Waking the other threads costs about as much as drawing a few thousand pixels.
+  constexpr std::int64_t kSharedArea = 4096;
+  SharedDrawingThreads().Run(batchArea < kSharedArea ? 1 : threads, DrawBatchBands, this);
+  triangleCount = 0;
+  batchArea = 0;
 }
 
 void PrimitiveAssembly::DrawTriangle(int i0, int i1, int i2) {
@@ -140,11 +171,18 @@ HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& su
     return D3DERR_INVALIDPRIMITIVETYPE;
   if (call.vertexCount == 0) return S_OK;
   if (!call.vertices || (call.indices == nullptr && call.indexCount != 0)) return DDERR_INVALIDPARAMS;
+  if (call.type == D3DPT_TRIANGLEFAN && !call.indices && call.vertexCount > kVertexBatch) return DDERR_INVALIDPARAMS;
 
   PreparePipeline(state, surfaces);
   surfaces.target->ContentChanged();
   if (meshVertices) PrepareVertexSetup(state, &vertexSetup);
+  threads = DrawingThreadCount();
+  AssembleTriangles(call);
+  if (triangleCount > 0) DrawBatch();
+  return S_OK;
+}
 
+void PrimitiveAssembly::AssembleTriangles(const DrawCall& call) {
   auto drawWinding = [&](std::int64_t triangleIndex, int i0, int i1, int i2) {
     if (call.type == D3DPT_TRIANGLESTRIP && (triangleIndex & 1))
       DrawTriangle(i1, i0, i2);
@@ -169,15 +207,14 @@ HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& su
       for (std::int64_t i = 1; i + 1 < indexCount; ++i)
         if (valid(index[0], index[i], index[i + 1])) DrawTriangle(index[0], index[i], index[i + 1]);
     }
-    return S_OK;
+    return;
   }
 
   const std::int64_t vertexCount = call.vertexCount;
   if (call.type == D3DPT_TRIANGLEFAN) {
-    if (vertexCount > kVertexBatch) return DDERR_INVALIDPARAMS;
     ProcessVertices(call.vertexFormat, call.vertices, 0, static_cast<int>(vertexCount));
     for (int i = 1; i + 1 < vertexCount; ++i) DrawTriangle(0, i, i + 1);
-    return S_OK;
+    return;
   }
   // Lists in pieces of whole triangles; strips in pieces that overlap by two vertices and start
   // on an even triangle, so that every piece keeps the strip's winding.
@@ -195,5 +232,4 @@ HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& su
       first += count;
     }
   }
-  return S_OK;
 }

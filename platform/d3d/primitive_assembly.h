@@ -28,23 +28,33 @@ struct DrawCall {
 
 // Vertices processed in one go; larger non-indexed draws are processed in pieces.
 constexpr int kVertexBatch = 65536;
+// Triangles set up before the drawing threads share out their pixels.
+constexpr int kTriangleBatch = 512;
 
 class PrimitiveAssembly {
  public:
   PrimitiveAssembly();
-  bool Ready() const { return clip && screen && outcodes; }
+  bool Ready() const { return clip && screen && outcodes && triangles; }
 
   HRESULT Draw(const DeviceState& state, const DrawSurfaces& surfaces, const DrawCall& call);
 
  private:
   void PreparePipeline(const DeviceState& state, const DrawSurfaces& surfaces);
   void ProcessVertices(DWORD vertexFormat, const void* vertices, std::int64_t first, int count);
+  void AssembleTriangles(const DrawCall& call);
   void DrawTriangle(int i0, int i1, int i2);
   void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+  void DrawBatch();
+  static void DrawBatchBands(void* assembly, int thread, int threads);
 
   std::unique_ptr<ClipVertex[]> clip;
   std::unique_ptr<RasterVertex[]> screen;
   std::unique_ptr<std::uint32_t[]> outcodes;
+  // Set-up triangles waiting for the drawing threads, and the pixels their bounds cover.
+  std::unique_ptr<TriangleSetup[]> triangles;
+  int triangleCount = 0;
+  std::int64_t batchArea = 0;
+  int threads = 1;
   VertexSetup vertexSetup{};
   SetupOptions setupOptions{};
   PixelPipeline pipeline;

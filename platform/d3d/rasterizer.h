@@ -10,6 +10,10 @@
 template <typename DrawSpan>
 void RasterizeTriangle(const TriangleSetup& triangle, DrawSpan&& drawSpan);
 
+// The same for the rows firstY to lastY (inclusive) only.
+template <typename DrawSpan>
+void RasterizeTriangleRows(const TriangleSetup& triangle, int firstY, int lastY, DrawSpan&& drawSpan);
+
 namespace rasterizer_detail {
 
 // floor(value / denominator) along one edge, row after row: the first row is divided, the
@@ -48,17 +52,24 @@ class EdgeWalk {
 
 template <typename DrawSpan>
 void RasterizeTriangle(const TriangleSetup& triangle, DrawSpan&& drawSpan) {
+  RasterizeTriangleRows(triangle, triangle.minY, triangle.maxY, drawSpan);
+}
+
+template <typename DrawSpan>
+void RasterizeTriangleRows(const TriangleSetup& triangle, int firstY, int lastY, DrawSpan&& drawSpan) {
   using rasterizer_detail::EdgeWalk;
+  firstY = std::max(firstY, triangle.minY);
+  lastY = std::min(lastY, triangle.maxY);
   // Inside an edge: a·x + row >= 0, with row lowered by one off top-left edges so that E = 0
   // fails. a > 0 bounds the span on the left at −floor(row / a), a < 0 on the right at
   // floor(row / −a); a = 0 keeps or empties the whole row by the sign of row.
   EdgeWalk walks[3];
   for (int i = 0; i < 3; ++i) {
     const EdgeFunction& edge = triangle.edges[i];
-    const std::int64_t row = edge.b * triangle.minY + edge.c - (edge.topLeft ? 0 : 1);
+    const std::int64_t row = edge.b * firstY + edge.c - (edge.topLeft ? 0 : 1);
     walks[i].Start(row, edge.b, edge.a != 0 ? (edge.a > 0 ? edge.a : -edge.a) : 1);
   }
-  for (int y = triangle.minY; y <= triangle.maxY; ++y) {
+  for (int y = firstY; y <= lastY; ++y) {
     std::int64_t left = triangle.minX, right = triangle.maxX;
     for (int i = 0; i < 3; ++i) {
       const std::int64_t a = triangle.edges[i].a, bound = walks[i].Quotient();
