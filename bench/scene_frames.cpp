@@ -10,11 +10,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/demo_app.h"
-#include "assets/texture_registry.h"
-#include "platform/d3d/direct3d.h"
 #include "platform/d3d/drawing_threads.h"
-#include "render/display_framework.h"
+#include "tests/support/demo_display.h"
 #include "tests/support/schedule_replay.h"
 
 namespace {
@@ -23,40 +20,18 @@ constexpr float kLoadingSeconds = 3.0f;
 
 void SceneFrames(benchmark::State& state) {
   SetDrawingThreadCount(1);
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.lpszClassName = "VelmoraBenchmark";
-    RegisterClassA(&windowClass);
-    registered = true;
-  }
-  HWND window = CreateWindowExA(0, "VelmoraBenchmark", "benchmark", WS_DLGFRAME, 0, 0, 640, 480, nullptr, nullptr,
-                                nullptr, nullptr);
-  DemoApp demo;
-  demo.window = window;
-  DisplayFramework display;
-  GUID software = IID_IDirect3DRGBDevice;
-  ModeInfo mode{};
-  mode.dwSize = sizeof mode;
-  mode.dwWidth = 1024;
-  mode.dwHeight = 768;
-  mode.ddpfPixelFormat.dwRGBBitCount = 16;
-  if (FAILED(display.Open(window, nullptr, &software, &mode, DISPLAY_FULL_SCREEN | DISPLAY_DEPTH_BUFFER))) {
+  DemoDisplay loaded;
+  if (!loaded.Ready()) {
     state.SkipWithError("the display did not open");
     return;
   }
-  demo.device = display.device;
-  demo.SetupDeviceResources();
-  demo.LoadAllTextures();
-  demo.LoadAllSplines();
-  demo.LoadAllMeshes();
+  DemoApp& demo = loaded.demo;
 
   const int index = static_cast<int>(state.range(0));
   // Application time as the demo hands it over: the schedule's seconds plus the loading time.
   float time = static_cast<float>(state.range(1)) / 10.0f + kLoadingSeconds;
   ReplayScheduleBefore(demo, index, time);
-  demo.SceneAt(index).Activate(display.device);
+  demo.SceneAt(index).Activate(demo.device);
   ActiveSceneIndex = index;
   double worst = 0.0;
   for (auto _ : state) {
@@ -68,11 +43,6 @@ void SceneFrames(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["worst_ms"] = worst;
-
-  ActiveSceneIndex = NO_ACTIVE_SCENE;
-  ReleaseTextureSurfaces();
-  display.Close();
-  DestroyWindow(window);
 }
 
 // The last scene stays to the end; the scene the schedule never shows gets as long.
