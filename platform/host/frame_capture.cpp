@@ -11,10 +11,14 @@
 #include <filesystem>
 
 #include "platform/host/png_file.h"
+#include "platform/host/yuv_frames.h"
 
 extern char** environ;
 
 namespace {
+
+constexpr const char* kVideoPreset = "superfast";
+constexpr const char* kVideoQuality = "16";
 
 void Put32(std::FILE* file, std::uint32_t value) {
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
@@ -97,7 +101,12 @@ bool WavWriter::Open(const std::string& path) {
 void WavWriter::Write(const std::int16_t* stereo, std::size_t count, int newRate) {
   if (!file || count == 0) return;
   rate = newRate;
-  for (std::size_t i = 0; i < count * 2; ++i) Put16(file, static_cast<std::uint16_t>(stereo[i]));
+  bytes.resize(count * 4);
+  for (std::size_t i = 0; i < count * 2; ++i) {
+    bytes[2 * i] = static_cast<std::uint8_t>(stereo[i]);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(stereo[i]) >> 8);
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failed = true;
   frames += count;
 }
 
@@ -128,9 +137,10 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
   capture->path = path;
   capture->width = width;
   capture->height = height;
-  capture->scaled.assign(static_cast<size_t>(width) * height * 3, 0);
   const std::string extension = Extension(path);
   capture->video = extension == ".mp4" || extension == ".mkv" || extension == ".webm";
+  capture->scaled.assign(static_cast<size_t>(width) * height * (capture->video ? 4 : 3), 0);
+  if (capture->video) capture->yuv.assign(Yuv420Size(width, height), 0);
 
   if (!capture->video) {
     std::error_code failure;
@@ -154,11 +164,15 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
   }
   const bool webm = extension == ".webm";
   const std::vector<std::string> arguments = {
-      "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-      std::to_string(width) + "x" + std::to_string(height), "-r", "60", "-i", "-", "-pix_fmt", "yuv420p",
+      "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+      std::to_string(width) + "x" + std::to_string(height), "-r", "60", "-i", "-",
+      // Tagged as converted, so that players turn it back into the same colours.
+      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
       "-c:v", webm ? "libvpx-vp9" : "libx264",
-      webm ? "-deadline" : "-preset", webm ? "realtime" : "veryfast",
-      webm ? "-b:v" : "-crf", webm ? "6M" : "18",
+      // x264's quicker presets at a low quantizer: as close to the source as its slower ones at the
+      // usual quality, for more bytes and a fraction of the encoding time.
+      webm ? "-deadline" : "-preset", webm ? "realtime" : kVideoPreset,
+      webm ? "-b:v" : "-crf", webm ? "6M" : kVideoQuality,
       capture->workFolder + (webm ? "/pictures.webm" : "/pictures.mkv")};
   // ffmpeg reads its input from the pipe only: nothing else of the command line is ours to fear.
   capture->encoderProcess = Spawn(arguments, &capture->encoderInput);
@@ -178,32 +192,59 @@ FrameCapture::~FrameCapture() {
   }
 }
 
-bool FrameCapture::AddFrame(const std::uint8_t* rgb, int sourceWidth, int sourceHeight) {
-  if (failed) return false;
+void FrameCapture::Letterbox(const PixelTarget& frame) {
   std::fill(scaled.begin(), scaled.end(), 0);
-  if (rgb && sourceWidth > 0 && sourceHeight > 0) {
-    // Nearest pixels, letterboxed on black.
-    const double scale = std::min(static_cast<double>(width) / sourceWidth, static_cast<double>(height) / sourceHeight);
-    const int shownWidth = std::max(1, static_cast<int>(sourceWidth * scale));
-    const int shownHeight = std::max(1, static_cast<int>(sourceHeight * scale));
-    const int left = (width - shownWidth) / 2, top = (height - shownHeight) / 2;
-    for (int y = 0; y < shownHeight; ++y) {
-      const int sourceY = std::min(sourceHeight - 1, static_cast<int>(y / scale));
-      std::uint8_t* out = &scaled[(static_cast<size_t>(top + y) * width + left) * 3];
-      for (int x = 0; x < shownWidth; ++x, out += 3) {
-        const int sourceX = std::min(sourceWidth - 1, static_cast<int>(x / scale));
-        std::memcpy(out, &rgb[(static_cast<size_t>(sourceY) * sourceWidth + sourceX) * 3], 3);
+  if (!frame.bits || frame.width <= 0 || frame.height <= 0) return;
+  // Nearest pixels, on black.
+  const int bytes = video ? 4 : 3;
+  const double scale = std::min(static_cast<double>(width) / frame.width, static_cast<double>(height) / frame.height);
+  const int shownWidth = std::max(1, static_cast<int>(frame.width * scale));
+  const int shownHeight = std::max(1, static_cast<int>(frame.height * scale));
+  const int left = (width - shownWidth) / 2, top = (height - shownHeight) / 2;
+  for (int y = 0; y < shownHeight; ++y) {
+    const int sourceY = std::min(frame.height - 1, static_cast<int>(y / scale));
+    std::uint8_t* out = &scaled[(static_cast<size_t>(top + y) * width + left) * bytes];
+    for (int x = 0; x < shownWidth; ++x, out += bytes) {
+      const Rgb c = ReadPixel(frame, std::min(frame.width - 1, static_cast<int>(x / scale)), sourceY);
+      if (video) {
+        out[0] = c.blue;
+        out[1] = c.green;
+        out[2] = c.red;
+      } else {
+        out[0] = c.red;
+        out[1] = c.green;
+        out[2] = c.blue;
       }
     }
   }
+}
+
+bool FrameCapture::AddFrame(const PixelTarget& frame) {
+  if (failed) return false;
   ++framesWritten;
-  if (video) {
-    failed = !WriteAll(encoderInput, scaled.data(), scaled.size());
-  } else {
+  if (!video) {
+    Letterbox(frame);
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(framesWritten));
     failed = FAILED(WritePngFile((path + name).c_str(), scaled.data(), width, height, width * 3));
+    return !failed;
   }
+  if (frame.bits && frame.width == width && frame.height == height) {
+    ConvertToYuv420(frame, yuv.data());
+  } else {
+    Letterbox(frame);
+    PixelTarget letterboxed;
+    letterboxed.bits = scaled.data();
+    letterboxed.width = width;
+    letterboxed.height = height;
+    letterboxed.pitch = static_cast<std::ptrdiff_t>(width) * 4;
+    letterboxed.bitsPerPixel = 32;
+    letterboxed.redMask = 0xFF0000;
+    letterboxed.greenMask = 0x00FF00;
+    letterboxed.blueMask = 0x0000FF;
+    ConvertToYuv420(letterboxed, yuv.data());
+  }
+  failed = !WriteAll(encoderInput, yuv.data(), yuv.size());
   return !failed;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/pixel_target.h"
+
 class WavWriter {
  public:
   bool Open(const std::string& path);
@@ -17,6 +19,7 @@ class WavWriter {
 
  private:
   std::FILE* file = nullptr;
+  std::vector<std::uint8_t> bytes;
   std::uint64_t frames = 0;
   int rate = 48000;
   bool failed = false;
@@ -27,8 +30,9 @@ class FrameCapture {
   static std::unique_ptr<FrameCapture> Open(const std::string& path, int width, int height, std::string& error);
   ~FrameCapture();
 
-  // One frame of 8-bit RGB, scaled into the capture's size with its aspect kept.
-  bool AddFrame(const std::uint8_t* rgb, int width, int height);
+  // One frame as presented (no bits: black), scaled into the capture's size with its aspect kept
+  // when it has another size.
+  bool AddFrame(const PixelTarget& frame);
   void AddAudio(const std::int16_t* stereo, std::size_t frames, int rate) { wav.Write(stereo, frames, rate); }
   bool Close(std::string& error);
 
@@ -38,12 +42,15 @@ class FrameCapture {
 
  private:
   FrameCapture() = default;
+  // The frame at the capture's size, on black: 8-bit RGB for picture files, 8-8-8 pixels for a video.
+  void Letterbox(const PixelTarget& frame);
 
   std::string path;
   bool video = false;
   int width = 0, height = 0;
   std::string workFolder;  // private: the video's pictures and music before they are joined
   std::vector<std::uint8_t> scaled;
+  std::vector<std::uint8_t> yuv;  // a video's frame as the encoder takes it
   WavWriter wav;
   int encoderInput = -1;  // ffmpeg's standard input
   int encoderProcess = -1;

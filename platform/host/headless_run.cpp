@@ -131,8 +131,7 @@ void HeadlessRun::WriteShot(double time) {
 }
 
 void HeadlessRun::WriteCaptureStep() {
-  const std::vector<std::uint8_t>& rgb = LastFrameRgb();
-  capture->AddFrame(rgb.empty() ? nullptr : rgb.data(), lastFrame.width, lastFrame.height);
+  capture->AddFrame(lastFrame);
   // The music of exactly this sixtieth of a second, from the same clock as the picture.
   const int rate = audio.IsOpen() ? audio.Rate() : kSilentRate;
   static std::vector<std::int16_t> samples;
