@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -14,11 +15,12 @@ bool Parse(std::vector<const char*> words, HostOptions& options, std::string& er
 TEST(HostOptions, ReadsWhatARunAsksFor) {
   HostOptions options;
   std::string error;
-  ASSERT_TRUE(Parse({"--headless", "--until", "20", "--shots", "1,5,17.5", "--out", "shots", "--window", "--mode",
+  ASSERT_TRUE(Parse({"--headless", "--start", "2.5", "--until", "20", "--shots", "1,5,17.5", "--out", "shots", "--window", "--mode",
                      "800x600x32", "--sound", "none", "--rate", "44100", "--mixer", "0", "--volume", "128", "--ok"},
                     options, error))
       << error;
   EXPECT_TRUE(options.headless);
+  EXPECT_EQ(options.start, 2.5);
   EXPECT_EQ(options.until, 20.0);
   EXPECT_EQ(options.shots, (std::vector<double>{1, 5, 17.5}));
   EXPECT_EQ(options.outputFolder, "shots");
@@ -37,6 +39,7 @@ TEST(HostOptions, DefaultsWhenNothingIsGiven) {
   std::string error;
   ASSERT_TRUE(Parse({}, options, error));
   EXPECT_FALSE(options.headless);
+  EXPECT_EQ(options.start, 0.0);
   EXPECT_EQ(options.until, 200.0);
   EXPECT_TRUE(options.shots.empty());
   EXPECT_EQ(options.outputFolder, ".");
@@ -54,6 +57,10 @@ TEST(HostOptions, MistakesAreNamed) {
       {{"--until", "soon"}, "--until wants a number"},
       {{"--until", "-1"}, "--until wants a number"},
       {{"--shots", "1,,2"}, "--shots wants times"},
+      {{"--start", "-3"}, "--start wants a number"},
+      {{"--start", "later"}, "--start wants a number"},
+      {{"--headless", "--until", "5", "--start", "5"}, "--until must be later than --start"},
+      {{"--headless", "--start", "250"}, "--until must be later than --start"},
       {{"--mode", "1024x768"}, "--mode wants"},
       {{"--mode", "1024x768x8"}, "--mode wants"},
       {{"--sound", "alsa"}, "--sound wants"},

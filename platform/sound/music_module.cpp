@@ -2,6 +2,8 @@
 
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -82,4 +84,14 @@ void RestartModule(FMUSIC_MODULE* song) {
 
 std::size_t RenderModule(FMUSIC_MODULE* song, int rate, std::int16_t* interleavedStereo, std::size_t frames) {
   return openmpt_module_read_interleaved_stereo(song->module, rate, frames, interleavedStereo);
+}
+
+void WindModule(FMUSIC_MODULE* song, int rate, double seconds) {
+  std::int16_t scratch[4096 * 2];
+  std::uint64_t left = static_cast<std::uint64_t>(std::llround(seconds * rate));
+  while (left > 0) {
+    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(left, 4096));
+    if (RenderModule(song, rate, scratch, frames) == 0) break;
+    left -= frames;
+  }
 }
