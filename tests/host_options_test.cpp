@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,31 @@ TEST(HostOptions, MistakesAreNamed) {
     std::string error;
     EXPECT_FALSE(Parse(c.words, options, error)) << c.words[0];
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+}
+
+// Every option spelled out in a text: "--word". The manual writes its dashes as "\-".
+std::set<std::string> OptionsIn(std::string text) {
+  for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+  std::set<std::string> options;
+  const std::regex option("--[a-z][a-z-]*|(^|[^-a-z])(-[a-z])\\b");
+  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
+    options.insert((*it)[2].matched ? (*it)[2].str() : it->str());
+  return options;
+}
+
+TEST(HostOptions, TheManualAndTheHelpNameTheSameOptions) {
+  std::ifstream in(VELMORA_MANUAL);
+  ASSERT_TRUE(in) << VELMORA_MANUAL;
+  const std::set<std::string> manual = OptionsIn(std::string(std::istreambuf_iterator<char>(in), {}));
+  const std::set<std::string> help = OptionsIn(HostOptionsHelp());
+  EXPECT_EQ(manual, help);
+  // And each one is an option the program takes.
+  for (const std::string& option : help) {
+    HostOptions options;
+    std::string error;
+    Parse({option.c_str(), "1"}, options, error);
+    EXPECT_NE(error, "unknown option '" + option + "'");
   }
 }
 
