@@ -8,6 +8,7 @@
 # Runs BUILD_DIR/velmora headless (silent, from a scratch folder) up to the last moment it
 # needs, so it takes as long as rendering every frame of the demo up to there.
 set -euo pipefail
+source "$(dirname "$0")/demo_shots.sh"
 
 fail() {
   echo "scene_sheet: $*" >&2
@@ -49,20 +50,12 @@ until=$(awk -v t="${starts[-1]}" -v l="$last_length" 'BEGIN { print t + l / 2 + 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/velmora-scene-sheet-XXXXXX")" || fail "cannot make a scratch folder"
 trap 'rm -rf -- "$scratch"' EXIT
 mkdir -p "$scratch/shots"
-
-shots=$(IFS=,; echo "${times[*]}")
-echo "scene_sheet: rendering the demo up to ${until} s for ${#times[@]} frames ..." >&2
-if ! (cd "$scratch" && "$program" --headless --until "$until" --shots "$shots" --out "$scratch/shots") \
-    >"$scratch/run.log" 2>&1; then
-  tail -n 20 "$scratch/run.log" >&2
-  fail "the headless run failed"
-fi
+demo_shots scene_sheet "$program" "$until" "$scratch/shots" "${times[@]}" || exit 1
 
 tiles=()
 for i in "${!times[@]}"; do
   # The program names each shot with the time printed as %g, as awk prints it.
   shot="$scratch/shots/shot-${times[$i]}.png"
-  [[ -s "$shot" ]] || fail "the run wrote no frame for ${times[$i]} s ($shot)"
   tiles+=(-label "${labels[$i]}" "$shot")
 done
 

@@ -36,7 +36,8 @@ double RealSeconds() {
 
 }  // namespace
 
-HeadlessRun::HeadlessRun(const HostOptions& runOptions) : options(runOptions), audio("Capture") {
+HeadlessRun::HeadlessRun(const HostOptions& runOptions)
+    : options(runOptions), start(runOptions.start), audio("Capture") {
   answerDialog = [this](HWND dialog) { AnswerSetupDialog(dialog, options); };
   SetAudioOutput(&audio);
 }
@@ -45,6 +46,7 @@ HeadlessRun::~HeadlessRun() { SetAudioOutput(nullptr); }
 
 bool HeadlessRun::Begin() {
   RealSeconds();
+  start.Prepare();
   std::string problem;
   if (!CheckRunOutputs(options, problem)) {
     std::fprintf(stderr, "velmora: %s\n", problem.c_str());
@@ -91,6 +93,7 @@ void HeadlessRun::SongStarted() {
   if (demoStarted) return;
   demoStarted = true;
   demoStart = Microseconds();
+  start.DemoBegan(demoStart);
 }
 
 void HeadlessRun::KeepFrame(const PixelTarget& frame) {
@@ -151,13 +154,14 @@ void HeadlessRun::WriteCaptureStep() {
 
 void HeadlessRun::ClockMoved() {
   const std::uint64_t now = Microseconds();
-  if (capture)
-    while (CaptureStepTime(captureSteps) <= now) WriteCaptureStep();
+  const bool shown = start.Shown(now);
+  if (capture && shown)
+    while (start.Moment() + CaptureStepTime(captureSteps) <= now) WriteCaptureStep();
   if (!demoStarted) return;
 
   const std::uint64_t demoTime = now - demoStart;
-  while (nextShot < options.shots.size() && SecondsToMicroseconds(options.shots[nextShot]) <= demoTime)
-    WriteShot(options.shots[nextShot++]);
+  for (; nextShot < options.shots.size() && SecondsToMicroseconds(options.shots[nextShot]) <= demoTime; ++nextShot)
+    if (options.shots[nextShot] >= options.start) WriteShot(options.shots[nextShot]);
   if (!ending && demoTime >= SecondsToMicroseconds(options.until) && IsWindow(mainWindow)) {
     ending = true;
     PostMessageA(mainWindow, WM_KEYDOWN, VK_ESCAPE, 1);

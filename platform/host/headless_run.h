@@ -10,6 +10,7 @@
 
 #include "platform/host/headless_host.h"
 #include "platform/host/host_options.h"
+#include "platform/host/start_point.h"
 #include "platform/sound/pulled_audio_output.h"
 
 class FrameCapture;
@@ -39,6 +40,7 @@ class HeadlessRun : public HeadlessHost {
   void WriteCaptureStep();
 
   HostOptions options;
+  StartPoint start;
   PulledAudioOutput audio;
   std::unique_ptr<FrameCapture> capture;
   HWND mainWindow = nullptr;

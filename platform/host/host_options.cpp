@@ -54,7 +54,9 @@ bool ParseShots(const std::string& text, std::vector<double>& shots) {
 const char* HostOptionsHelp() {
   return "usage: velmora [options]\n"
          "\n"
-         "  (no options)               setup dialog, loading screen, demo; Escape or Alt+X quits\n"
+         "  (no options)               setup dialog, loading screen, demo\n"
+         "  --start SECONDS            show the demo from this demo time on; what comes before is\n"
+         "                             computed unseen, the music starts at the same moment\n"
          "  --headless                 run without a display on a virtual clock\n"
          "    --until SECONDS          demo time at which the run ends (default 200)\n"
          "    --shots T1,T2,...        write the frame shown at these demo times as PNG\n"
@@ -70,7 +72,27 @@ const char* HostOptionsHelp() {
          "    --mixer N                sound mixer, 0 to 7 as the dialog lists them\n"
          "    --volume 0..255          master volume\n"
          "    --ok                     press OK without showing the dialog\n"
-         "  --help, --version\n";
+         "  --help, -h                 this text\n"
+         "  --version                  the program's version\n"
+         "\n"
+         "keys: Escape or Alt+X ends the demo.\n"
+         "\n"
+         "files: the music, Traumati.xm, is read from the folder the program starts in, else from\n"
+         "  share/velmora beside the program's bin folder. Settings are read (never written) from\n"
+         "  $XDG_CONFIG_HOME/velmora/registry, or ~/.config/velmora/registry.\n"
+         "\n"
+         "exit status: 0 when the demo ran and ended (or the dialog was cancelled), 1 when what\n"
+         "  was asked could not be done (shots or a capture not written, no display could be\n"
+         "  opened), 2 for a mistake in the options.\n"
+         "\n"
+         "examples:\n"
+         "  velmora                                         play\n"
+         "  velmora --window --ok                           play in a window, no dialog\n"
+         "  velmora --headless --capture demo.mp4           record a video of the whole demo\n"
+         "  velmora --headless --start 150 --until 152 --shots 151 --out shots\n"
+         "                                                  take a shot at 151 s\n"
+         "\n"
+         "See velmora(6).\n";
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
@@ -95,6 +117,12 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
       options.window = true;
     } else if (option == "--ok") {
       options.pressOk = true;
+    } else if (option == "--start") {
+      if (!value(text)) return false;
+      if (!ParseNumber(text, options.start) || options.start < 0) {
+        error = "--start wants a number of seconds, not '" + text + "'";
+        return false;
+      }
     } else if (option == "--until") {
       if (!value(text)) return false;
       if (!ParseNumber(text, options.until) || options.until < 0) {
@@ -147,6 +175,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
       error = "unknown option '" + option + "'";
       return false;
     }
+  }
+  if (options.headless && options.start > 0 && options.until <= options.start) {
+    error = "--until must be later than --start";
+    return false;
   }
   return true;
 }

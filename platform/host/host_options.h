@@ -9,6 +9,9 @@ struct HostOptions {
   bool help = false;
   bool version = false;
 
+  // Demo time from which the run is shown (both hosts); what comes before is computed unseen.
+  double start = 0.0;
+
   // Headless runs.
   double until = 200.0;  // demo seconds
   std::vector<double> shots;

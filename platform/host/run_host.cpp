@@ -43,7 +43,7 @@ int RunHost(int argc, char** argv, ProgramEntry entry) {
 
   std::unique_ptr<SdlHost> screen;
   if (!options.headless && DisplayAvailable()) {
-    screen = std::make_unique<SdlHost>();
+    screen = std::make_unique<SdlHost>(options.start);
     if (!screen->Start()) screen.reset();
   }
   if (screen) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/host/headless_host.h"
 #include "platform/host/window_icon.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_system.h"
@@ -39,6 +40,7 @@ bool SdlHost::Start() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
   startCounter = SDL_GetPerformanceCounter();
   counterFrequency = SDL_GetPerformanceFrequency();
+  start.Prepare();
   return true;
 }
 
@@ -49,17 +51,51 @@ SdlHost::~SdlHost() {
   SDL_Quit();
 }
 
-std::uint64_t SdlHost::Microseconds() {
+std::uint64_t SdlHost::RealMicroseconds() {
   const std::uint64_t ticks = SDL_GetPerformanceCounter() - startCounter;
   return ticks / counterFrequency * 1000000 + ticks % counterFrequency * 1000000 / counterFrequency;
 }
 
-void SdlHost::Sleep(std::uint32_t milliseconds) { SDL_Delay(milliseconds); }
+std::uint64_t SdlHost::Microseconds() {
+  if (winding) return windClock;
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(RealMicroseconds()) + clockOffset);
+}
 
-void SdlHost::Idle() { std::this_thread::sleep_for(kIdlePause); }
+void SdlHost::SongStarted() {
+  if (!start.Later() || winding) return;
+  windClock = Microseconds();
+  start.DemoBegan(windClock);
+  winding = true;
+  Wind(0);
+}
+
+void SdlHost::Wind(std::uint64_t microseconds) {
+  windClock += microseconds;
+  if (!start.Shown(windClock)) return;
+  winding = false;
+  clockOffset = static_cast<std::int64_t>(windClock) - static_cast<std::int64_t>(RealMicroseconds());
+}
+
+void SdlHost::Sleep(std::uint32_t milliseconds) {
+  if (winding)
+    Wind(std::uint64_t{milliseconds} * 1000);
+  else
+    SDL_Delay(milliseconds);
+}
+
+void SdlHost::Idle() {
+  if (winding)
+    Wind(HeadlessHost::kIdleStepMicroseconds);
+  else
+    std::this_thread::sleep_for(kIdlePause);
+}
 
 void SdlHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
   const std::uint64_t now = Microseconds();
+  if (winding && deadlineMicroseconds != UINT64_MAX) {
+    if (deadlineMicroseconds > now) Wind(deadlineMicroseconds - now);
+    return;
+  }
   int timeout = 100;
   if (deadlineMicroseconds != UINT64_MAX)
     timeout = deadlineMicroseconds <= now ? 0 : static_cast<int>(std::min<std::uint64_t>((deadlineMicroseconds - now + 999) / 1000, 100));
@@ -182,7 +218,8 @@ void SdlHost::EnsureTexture(int width, int height, std::uint32_t format) {
 }
 
 void SdlHost::PresentFrame(const PixelTarget& frame, int, int) {
-  if (!renderer || !frame.bits) return;
+  // Frames before the start are computed, not shown: the window keeps the loading screen.
+  if (winding || !renderer || !frame.bits) return;
   const bool is565 = frame.bitsPerPixel == 16 && frame.greenMask == 0x07E0;
   const bool isXrgb = frame.bitsPerPixel == 32 && frame.redMask == 0x00FF0000 && frame.blueMask == 0x000000FF;
   const void* pixels = frame.bits;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/start_point.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -15,6 +16,9 @@ union SDL_Event;
 
 class SdlHost : public Host {
  public:
+  // startSeconds: demo time from which frames are shown; until then the host runs on a clock
+  // of its own that moves only when the program would wait, as the headless host's does.
+  explicit SdlHost(double startSeconds = 0) : start(startSeconds) {}
   // False when no display can be opened (the caller then runs headless).
   bool Start();
   ~SdlHost() override;
@@ -33,12 +37,20 @@ class SdlHost : public Host {
   void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
   int ShowMessageBox(const char* text, const char* caption, UINT style) override;
   void RunDialog(HWND dialog) override;
+  void SongStarted() override;
 
  private:
+  std::uint64_t RealMicroseconds();
+  // Moves the clock of the frames before the start; at the start the real clock takes over.
+  void Wind(std::uint64_t microseconds);
   void Handle(const SDL_Event& event);
   void EnsureTexture(int width, int height, std::uint32_t format);
   void SetIcon();
 
+  StartPoint start;
+  bool winding = false;
+  std::uint64_t windClock = 0;
+  std::int64_t clockOffset = 0;  // added to the real clock once the start is reached
   std::uint64_t startCounter = 0;
   std::uint64_t counterFrequency = 1;
   HWND mainWindow = nullptr;

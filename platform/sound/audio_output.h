@@ -30,6 +30,12 @@ class AudioOutput {
 // Null: no audio output, the program runs silent. Closes the library first if it was open.
 void SetAudioOutput(AudioOutput* output);
 
+// For a run shown from a later moment: the next song the program plays is wound on by seconds
+// (rendered and dropped, so that it sounds exactly as it does at that moment of a whole run)
+// and stays silent until the host lets it in with ReleaseMusic.
+void StartMusicLater(double seconds);
+void ReleaseMusic();
+
 // Fills frames stereo frames (left, right, ...) at the rate the output was opened with. Frames
 // without music are silence. Returns how many frames came from a playing song. Never waits on
 // file input, never allocates.

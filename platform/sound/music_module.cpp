@@ -2,8 +2,13 @@
 
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,6 +33,16 @@ bool ReadWholeFile(const char* path, std::vector<unsigned char>* data) {
 
 int IgnoreErrors(int, void*) { return OPENMPT_ERROR_FUNC_RESULT_NONE; }
 
+// An installed program keeps its music in share/velmora beside its bin folder, so that a bare
+// name not found in the working folder is still found when the program starts elsewhere.
+std::string InstalledPath(const char* name) {
+  if (std::strchr(name, '/')) return {};
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return (program.parent_path().parent_path() / "share" / "velmora" / name).string();
+}
+
 }  // namespace
 
 MixerSettings MixerSettingsFor(int mixer) {
@@ -47,7 +62,10 @@ FMUSIC_MODULE* OpenModuleFile(const char* path) {
   if (!path) return nullptr;
   std::vector<unsigned char> data;
   try {
-    if (!ReadWholeFile(path, &data)) return nullptr;
+    if (!ReadWholeFile(path, &data)) {
+      const std::string installed = InstalledPath(path);
+      if (installed.empty() || !ReadWholeFile(installed.c_str(), &data)) return nullptr;
+    }
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -82,4 +100,14 @@ void RestartModule(FMUSIC_MODULE* song) {
 
 std::size_t RenderModule(FMUSIC_MODULE* song, int rate, std::int16_t* interleavedStereo, std::size_t frames) {
   return openmpt_module_read_interleaved_stereo(song->module, rate, frames, interleavedStereo);
+}
+
+void WindModule(FMUSIC_MODULE* song, int rate, double seconds) {
+  std::int16_t scratch[4096 * 2];
+  std::uint64_t left = static_cast<std::uint64_t>(std::llround(seconds * rate));
+  while (left > 0) {
+    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(left, 4096));
+    if (RenderModule(song, rate, scratch, frames) == 0) break;
+    left -= frames;
+  }
 }

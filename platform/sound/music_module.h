@@ -27,5 +27,8 @@ void CloseModule(FMUSIC_MODULE* song);
 void ApplyMixer(FMUSIC_MODULE* song, MixerSettings settings);
 // Back to the first row, set to loop for ever.
 void RestartModule(FMUSIC_MODULE* song);
+// Renders seconds of the song at rate and drops them: the song is then where it would be after
+// playing that long, every voice included, which a jump to a position does not promise.
+void WindModule(FMUSIC_MODULE* song, int rate, double seconds);
 // Frames rendered, fewer than asked only if the module has nothing more to play.
 std::size_t RenderModule(FMUSIC_MODULE* song, int rate, std::int16_t* interleavedStereo, std::size_t frames);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "platform/host/host.h"
 #include "platform/sound/music_module.h"
@@ -29,10 +30,17 @@ BOOL FMUSIC_PlaySong(FMUSIC_MODULE* song) {
   CurrentHost().SongStarted();
   SoundState& sound = Sound();
   if (!IsLoaded(sound, song) || !sound.initialised) return FALSE;
-  std::lock_guard lock(sound.renderLock);
-  ApplyMixer(song, MixerSettingsFor(sound.mixer));
-  RestartModule(song);
-  sound.playing = song;
+  const double wind = std::exchange(sound.windSeconds, 0.0);
+  {
+    std::lock_guard lock(sound.renderLock);
+    ApplyMixer(song, MixerSettingsFor(sound.mixer));
+    RestartModule(song);
+    sound.playing = song;
+    sound.held = wind > 0;
+  }
+  // While held the host's audio thread leaves the song alone, so it is wound on without the
+  // lock: an audio callback kept waiting that long would break up.
+  if (wind > 0) WindModule(song, sound.rate, wind);
   return TRUE;
 }
 

@@ -29,6 +29,10 @@ struct SoundState {
   int masterVolume = 255;
   FSOUND_DSPUNIT musicUnit{true};
   FMUSIC_MODULE* playing = nullptr;
+  bool held = false;  // the playing song is silent and left alone until ReleaseMusic
+
+  // Not read by the render.
+  double windSeconds = 0;  // how far the next song played is wound on
 };
 
 // Lives as long as the process: the host's audio thread may still ask for samples while

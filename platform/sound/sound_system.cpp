@@ -125,6 +125,7 @@ void FSOUND_Close() {
     std::lock_guard lock(sound.renderLock);
     sound.initialised = false;
     sound.playing = nullptr;
+    sound.held = false;
   }
   if (sound.deviceOpen) {
     sound.output->Close();
@@ -158,7 +159,7 @@ std::size_t RenderMusicSamples(std::int16_t* interleavedStereo, std::size_t fram
   std::size_t rendered = 0;
   {
     std::lock_guard lock(sound.renderLock);
-    if (sound.initialised && sound.playing && sound.musicUnit.active && MakesSound(sound.outputType)) {
+    if (sound.initialised && sound.playing && !sound.held && sound.musicUnit.active && MakesSound(sound.outputType)) {
       rendered = RenderModule(sound.playing, sound.rate, interleavedStereo, frames);
       if (sound.masterVolume < 255) {
         const int volume = sound.masterVolume;
@@ -169,4 +170,12 @@ std::size_t RenderMusicSamples(std::int16_t* interleavedStereo, std::size_t fram
   }
   std::fill(interleavedStereo + rendered * kMusicChannels, interleavedStereo + frames * kMusicChannels, std::int16_t{0});
   return rendered;
+}
+
+void StartMusicLater(double seconds) { Sound().windSeconds = std::max(seconds, 0.0); }
+
+void ReleaseMusic() {
+  SoundState& sound = Sound();
+  std::lock_guard lock(sound.renderLock);
+  sound.held = false;
 }

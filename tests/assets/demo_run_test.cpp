@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/demo_app.h"
 #include "app/velmora_main.h"
 #include "platform/host/headless_run.h"
 #include "platform/sound/fmod.h"
+#include "platform/sound/music_module.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_system.h"
+#include "setup/setup_dialog.h"
 
 namespace {
 
@@ -121,6 +127,67 @@ TEST(DemoRun, TheSceneDrawsAsBeforeAfterTheWindowIsMinimisedAndRestored) {
     ASSERT_FALSE(uninterrupted.empty()) << shot;
     EXPECT_TRUE(uninterrupted == FileBytes(folder / "restored" / shot)) << shot;
   }
+}
+
+// The stereo samples of a WAV file's data chunk.
+std::vector<std::int16_t> WavSamples(const std::filesystem::path& path) {
+  const std::string bytes = FileBytes(path);
+  const size_t data = bytes.find("data", 12);
+  if (data == std::string::npos) return {};
+  std::vector<std::int16_t> samples((bytes.size() - data - 8) / 2);
+  std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
+  return samples;
+}
+
+// A run shown from a later moment computes the frames before it unseen: what it shows, writes and
+// plays from then on is what a run from the beginning has at the same moment.
+TEST(DemoRun, ARunStartedLaterShowsWhatAWholeRunShowsFromThatMomentOn) {
+  const std::filesystem::path folder = FreshFolder("velmora-demo-start");
+  std::filesystem::current_path(folder);
+  std::filesystem::copy_file(std::filesystem::path(VELMORA_GENERATED_DIR) / "Traumati.xm", folder / "Traumati.xm");
+
+  HostOptions options;
+  options.headless = true;
+  options.window = true;
+  options.until = 4.5;
+  options.shots = {4.0};
+  options.outputFolder = (folder / "whole").string();
+  std::filesystem::create_directories(options.outputFolder);
+  ASSERT_EQ(RunDemo(options), 0);
+
+  options.start = 3.0;
+  options.shots = {2.0, 4.0};
+  options.outputFolder = (folder / "started").string();
+  options.capturePath = (folder / "capture").string();
+  std::filesystem::create_directories(options.outputFolder);
+  ASSERT_EQ(RunDemo(options), 0);
+  const int rate = OutputRate;
+
+  const std::string whole = FileBytes(folder / "whole" / "shot-4.png");
+  ASSERT_FALSE(whole.empty());
+  EXPECT_TRUE(whole == FileBytes(folder / "started" / "shot-4.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "started" / "shot-2.png")) << "a shot before the start";
+
+  // The capture holds the run from the start to the end: 1.5 s and the few frames Escape takes.
+  int frames = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "capture"))
+    frames += entry.path().extension() == ".png";
+  EXPECT_GE(frames, 90);
+  EXPECT_LE(frames, 96);
+
+  // Its music begins where the song is after playing 3 s.
+  FMUSIC_MODULE* song = OpenModuleFile((folder / "Traumati.xm").c_str());
+  ASSERT_NE(song, nullptr);
+  ApplyMixer(song, MixerSettingsFor(FSOUND_GetMixer()));
+  RestartModule(song);
+  WindModule(song, rate, 3.0);
+  std::vector<std::int16_t> expected(static_cast<size_t>(rate) / 10 * 2);
+  RenderModule(song, rate, expected.data(), expected.size() / 2);
+  CloseModule(song);
+  const std::vector<std::int16_t> captured = WavSamples(folder / "capture" / "music.wav");
+  ASSERT_GE(captured.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), captured.begin()));
+  EXPECT_NE(std::count(expected.begin(), expected.end(), 0), static_cast<long>(expected.size())) << "silence proves nothing";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/media/bitmap_file.h"
 
+#include <png.h>
+
 namespace media {
 
 namespace {
@@ -125,6 +127,27 @@ std::vector<uint8_t> EncodeIco(const std::vector<RgbaImage>& sizes) {
     offset += uint32_t(entries[i].size());
   }
   for (const auto& entry : entries) out.insert(out.end(), entry.begin(), entry.end());
+  return out;
+}
+
+std::vector<uint8_t> EncodePngRgba(const RgbaImage& image) {
+  std::vector<uint8_t> pixels;
+  pixels.reserve(size_t(image.Width()) * image.Height() * 4);
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) {
+      const Rgba& p = image.At(x, y);
+      for (const double channel : {p.r, p.g, p.b, p.a}) pixels.push_back(ToByte(channel));
+    }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = uint32_t(image.Width());
+  png.height = uint32_t(image.Height());
+  png.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+  std::vector<uint8_t> out(size);
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+  out.resize(size);
   return out;
 }
 

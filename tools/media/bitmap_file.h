@@ -1,5 +1,6 @@
 #pragma once
-// The picture file formats the resource compiler embeds: 24-bit BMP and 32-bit ICO.
+// The picture file formats the resource compiler embeds, 24-bit BMP and 32-bit ICO, and the
+// 8-bit RGBA PNG a desktop's icon theme wants.
 
 #include <cstdint>
 #include <optional>
@@ -25,5 +26,8 @@ Color BmpPixel(const std::vector<uint8_t>& file, const BmpInfo& info, int x, int
 
 // An icon file with one 32-bit BGRA entry (and its AND mask) per picture.
 std::vector<uint8_t> EncodeIco(const std::vector<RgbaImage>& sizes);
+
+// 8-bit RGBA PNG, straight alpha; empty when libpng fails.
+std::vector<uint8_t> EncodePngRgba(const RgbaImage& image);
 
 }  // namespace media

@@ -153,38 +153,40 @@ Image MakeLogoPicture() {
   return out;
 }
 
+RgbaImage MakeIconPicture(int size) {
+  RgbaImage image(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      Color color;
+      double alpha = 0;
+      for (int sy = 0; sy < kSupersample; ++sy)
+        for (int sx = 0; sx < kSupersample; ++sx) {
+          const double px = (x + (sx + 0.5) / kSupersample) / size * 2 - 1;
+          const double py = (y + (sy + 0.5) / kSupersample) / size * 2 - 1;
+          // A dark rounded square badge carries the emblem.
+          const double qx = std::max(std::abs(px) - 0.62, 0.0), qy = std::max(std::abs(py) - 0.62, 0.0);
+          const double corner = std::sqrt(qx * qx + qy * qy) - 0.34;
+          const double badge = 1 - SmoothStep(-0.03, 0.0, corner);
+          Color c = Lerp(Hex(0x142850), Hex(0x03050C), Saturate(0.5 + 0.5 * py));
+          const Emblem e = EmblemAt(px * 1.08, py * 1.08 + 0.03);
+          c = Lerp(c, e.color, e.coverage);
+          color = color + c * badge;
+          alpha += badge;
+        }
+      const double n = kSupersample * kSupersample;
+      Rgba& p = image.At(x, y);
+      p.a = alpha / n;
+      const Color c = alpha > 0 ? color * (1.0 / alpha) : Color{};
+      p.r = c.r;
+      p.g = c.g;
+      p.b = c.b;
+    }
+  return image;
+}
+
 std::vector<RgbaImage> MakeIconPictures() {
   std::vector<RgbaImage> sizes;
-  for (const int size : {16, 24, 32, 48, 64, 128}) {
-    RgbaImage image(size, size);
-    for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x) {
-        Color color;
-        double alpha = 0;
-        for (int sy = 0; sy < kSupersample; ++sy)
-          for (int sx = 0; sx < kSupersample; ++sx) {
-            const double px = (x + (sx + 0.5) / kSupersample) / size * 2 - 1;
-            const double py = (y + (sy + 0.5) / kSupersample) / size * 2 - 1;
-            // A dark rounded square badge carries the emblem.
-            const double qx = std::max(std::abs(px) - 0.62, 0.0), qy = std::max(std::abs(py) - 0.62, 0.0);
-            const double corner = std::sqrt(qx * qx + qy * qy) - 0.34;
-            const double badge = 1 - SmoothStep(-0.03, 0.0, corner);
-            Color c = Lerp(Hex(0x142850), Hex(0x03050C), Saturate(0.5 + 0.5 * py));
-            const Emblem e = EmblemAt(px * 1.08, py * 1.08 + 0.03);
-            c = Lerp(c, e.color, e.coverage);
-            color = color + c * badge;
-            alpha += badge;
-          }
-        const double n = kSupersample * kSupersample;
-        Rgba& p = image.At(x, y);
-        p.a = alpha / n;
-        const Color c = alpha > 0 ? color * (1.0 / alpha) : Color{};
-        p.r = c.r;
-        p.g = c.g;
-        p.b = c.b;
-      }
-    sizes.push_back(std::move(image));
-  }
+  for (const int size : {16, 24, 32, 48, 64, 128}) sizes.push_back(MakeIconPicture(size));
   return sizes;
 }
 

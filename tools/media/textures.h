@@ -31,6 +31,7 @@ Image MakeGlowSprite();    // Droid: the particle (glow_sprite.cpp)
 // The maker's logo (logo.cpp).
 Image MakeLogoPicture();                 // 120 x 100, the About box
 std::vector<RgbaImage> MakeIconPictures();  // the program icon at several sizes
+RgbaImage MakeIconPicture(int size);        // the program icon, size x size
 
 struct TextureRecipe {
   std::string storedName;

@@ -1,0 +1,47 @@
+#pragma once
+// A run shown from a moment after the demo's beginning. The demo still runs from its beginning:
+// the frames before the start are computed as on a fast machine (scene clocks step once per
+// frame, some scenes build on the frame before), but nothing is shown or written, so what is
+// shown from the start on is what a whole run shows at that moment. The music comes in at the
+// start, from the same moment of the song.
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/sound/audio_output.h"
+
+class StartPoint {
+ public:
+  // seconds of demo time; 0 shows everything, the loading screen included.
+  explicit StartPoint(double seconds) : offset(static_cast<std::uint64_t>(std::llround(seconds * 1e6))) {}
+
+  bool Later() const { return offset > 0; }
+
+  // The program started its music at host time now: demo time 0. The song it starts is wound
+  // on to the start and held until then.
+  void DemoBegan(std::uint64_t now) {
+    if (began) return;
+    began = true;
+    moment = now + offset;
+  }
+  // Called before the program runs, once the host's audio output is in place.
+  void Prepare() const { StartMusicLater(static_cast<double>(offset) / 1e6); }
+
+  // Whether what the host has at time now is shown. The first time it is, the music comes in.
+  bool Shown(std::uint64_t now) {
+    if (reached) return true;
+    if (!Later()) return reached = true;
+    if (!began || now < moment) return false;
+    ReleaseMusic();
+    return reached = true;
+  }
+
+  // Host time of the start (0 when everything is shown); meaningful once shown.
+  std::uint64_t Moment() const { return Later() ? moment : 0; }
+
+ private:
+  std::uint64_t offset;
+  bool began = false;
+  bool reached = false;
+  std::uint64_t moment = 0;
+};

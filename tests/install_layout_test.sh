@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix (with a space in it, as a home folder may have) and
+# checks that everything lands where a Linux desktop looks for it, that the menu entry starts the
+# installed program in the folder of its music, and that the desktop's validator accepts the entry.
+#
+#   tests/install_layout_test.sh BUILD_DIR
+set -euo pipefail
+
+build=$(realpath -- "$1")
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-install-XXXXXX")
+trap 'rm -rf -- "$scratch"' EXIT
+prefix="$scratch/a prefix"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log" >&2; exit 1; }
+
+[[ -x "$prefix/bin/velmora" ]] || fail "no program in bin/"
+cmp -s "$build/generated/Traumati.xm" "$prefix/share/velmora/Traumati.xm" || fail "the music is not in share/velmora/"
+[[ -s "$prefix/share/man/man6/velmora.6" ]] || fail "no manual page in share/man/man6/"
+
+# Each icon is a PNG of the size its folder names.
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$prefix/share/icons/hicolor/${size}x${size}/apps/velmora.png"
+  if [[ ! -f "$icon" ]]; then
+    fail "no icon at ${size}x${size}"
+    continue
+  fi
+  header=$(od -An -v -tx1 -N24 "$icon" | tr -d ' \n')
+  signature=${header:0:16}
+  width=$((16#${header:32:8}))
+  height=$((16#${header:40:8}))
+  [[ "$signature" == 89504e470d0a1a0a && "$width" == "$size" && "$height" == "$size" ]] ||
+    fail "the ${size}x${size} icon is not a PNG of that size ($signature $width x $height)"
+done
+
+entry="$prefix/share/applications/velmora.desktop"
+if [[ ! -f "$entry" ]]; then
+  fail "no menu entry in share/applications/"
+else
+  value() { sed -n "s/^$1=//p" "$entry"; }
+  [[ "$(value Exec)" == "\"$prefix/bin/velmora\"" ]] || fail "Exec is '$(value Exec)'"
+  [[ "$(value Path)" == "$prefix/share/velmora" ]] || fail "Path is '$(value Path)'"
+  [[ "$(value Icon)" == velmora ]] || fail "Icon is '$(value Icon)'"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
+  else
+    echo "desktop-file-validate is not installed: the entry is not validated"
+  fi
+  # Started as the menu starts it, the program runs from the music's folder.
+  (cd "$(value Path)" && "$prefix/bin/velmora" --version) >/dev/null || fail "the installed program does not start"
+fi
+
+if ((failures > 0)); then
+  echo "$failures failures" >&2
+  exit 1
+fi
+echo "installed layout is right"
