@@ -167,7 +167,9 @@ class LlvmpipeReferenceFrame {
     glDisable(GL_LIGHTING);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
     glBindTexture(GL_TEXTURE_2D, patternTexture);
-    // Screen coordinates, y down, pixels sampled at their integer corners; depth 0..1 as ours.
+    // Screen coordinates, y down, pixels sampled at their integer corners; depth 0..1 as ours. The
+    // top row's sample points lie on the strip's edge: our fill rule takes them, llvmpipe's does
+    // not, so its top row shows the additive torus over black.
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-0.5, kReferenceWidth - 0.5, kReferenceHeight - 0.5, -0.5, 0.0, -1.0);
@@ -306,8 +308,7 @@ struct Comparison {
   double milliseconds;
 };
 
-void TimeLlvmpipe(benchmark::State& state, LlvmpipeReferenceFrame* frame, const std::vector<Comparison>* ours,
-                  int threads) {
+void TimeLlvmpipe(benchmark::State& state, LlvmpipeReferenceFrame* frame, const std::vector<Comparison>* ours) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     frame->Draw();
@@ -316,7 +317,8 @@ void TimeLlvmpipe(benchmark::State& state, LlvmpipeReferenceFrame* frame, const 
   const double milliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
       static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["lp_threads"] = threads;
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
   for (const Comparison& comparison : *ours) {
     state.counters[comparison.frame->millisecondsCounter] = comparison.milliseconds;
     state.counters[comparison.frame->ratioCounter] = milliseconds / comparison.milliseconds;
@@ -347,9 +349,7 @@ int RunBenchmarks(int argc, char** argv, const std::string& run) {
     ReferenceFrame frame;
     if (FAILED(kOurFrames[0].create(frame)) || !WritePictures(frame, llvmpipe)) return 1;
   }
-  const char* threads = std::getenv("LP_NUM_THREADS");
-  benchmark::RegisterBenchmark(("ReferenceFrameLlvmpipe" + run).c_str(), TimeLlvmpipe, &llvmpipe, &ours,
-                               threads ? std::atoi(threads) : 0)
+  benchmark::RegisterBenchmark(("ReferenceFrameLlvmpipe" + run).c_str(), TimeLlvmpipe, &llvmpipe, &ours)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
