@@ -1,61 +1,22 @@
 #include "reference_frame.h"
 
-#include <cmath>
-#include <numbers>
-
 #include "platform/ddraw/pixel_format.h"
-#include "render/math3d.h"
+#include "tools/devicecheck/reference_frame_content.h"
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768;
-constexpr int kTextureSize = 256;
-constexpr int kSegments = 64, kSides = 32;
-
-template <typename Texel>
-HRESULT FillTexture(IDirectDrawSurface7* texture, Texel texel) {
+HRESULT FillTexture(IDirectDrawSurface7* texture, std::uint32_t (*texel)(int x, int y)) {
   DDSURFACEDESC2 description{};
   description.dwSize = sizeof description;
   const HRESULT status = texture->Lock(nullptr, &description, DDLOCK_WAIT, nullptr);
   if (FAILED(status)) return status;
-  for (int y = 0; y < kTextureSize; ++y) {
+  for (int y = 0; y < kReferenceTextureSize; ++y) {
     auto* row = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(description.lpSurface) +
                                                  static_cast<std::ptrdiff_t>(y) * description.lPitch);
-    for (int x = 0; x < kTextureSize; ++x) row[x] = static_cast<std::uint16_t>(PackArgb(PixelFormat::Rgb565, texel(x, y)));
+    for (int x = 0; x < kReferenceTextureSize; ++x)
+      row[x] = static_cast<std::uint16_t>(PackArgb(PixelFormat::Rgb565, texel(x, y)));
   }
   return texture->Unlock(nullptr);
-}
-
-void BuildTorus(std::vector<MeshVertex>& vertices, std::vector<WORD>& indices) {
-  constexpr float kMajor = 70.0f, kMinor = 19.0f;
-  constexpr double kTau = 2.0 * std::numbers::pi;
-  vertices.clear();
-  indices.clear();
-  for (int i = 0; i < kSegments; ++i) {
-    const double a = kTau * i / kSegments;
-    for (int j = 0; j < kSides; ++j) {
-      const double b = kTau * j / kSides;
-      const double ring = kMajor + kMinor * std::cos(b);
-      vertices.push_back(MeshVertex{static_cast<float>(ring * std::cos(a)), static_cast<float>(kMinor * std::sin(b)),
-                                    static_cast<float>(ring * std::sin(a)),
-                                    static_cast<float>(std::cos(b) * std::cos(a)), static_cast<float>(std::sin(b)),
-                                    static_cast<float>(std::cos(b) * std::sin(a)), 4.0f * i / kSegments,
-                                    2.0f * j / kSides});
-    }
-  }
-  auto index = [](int i, int j) { return static_cast<WORD>((i % kSegments) * kSides + (j % kSides)); };
-  for (int i = 0; i < kSegments; ++i)
-    for (int j = 0; j < kSides; ++j) {
-      indices.insert(indices.end(), {index(i, j), index(i, j + 1), index(i + 1, j + 1)});
-      indices.insert(indices.end(), {index(i, j), index(i + 1, j + 1), index(i + 1, j)});
-    }
-}
-
-Matrix4 Scale(float s) {
-  Matrix4 m;
-  SetIdentity(m);
-  m._11 = m._22 = m._33 = s;
-  return m;
 }
 
 }  // namespace
@@ -66,25 +27,22 @@ ReferenceFrame::~ReferenceFrame() {
 }
 
 HRESULT ReferenceFrame::Create() {
-  HRESULT status = offscreen.Create(kWidth, kHeight, PixelFormat::Rgb565, PixelFormat::Depth16);
+  HRESULT status = offscreen.Create(kReferenceWidth, kReferenceHeight, PixelFormat::Rgb565, PixelFormat::Depth16);
   if (FAILED(status)) return status;
 
   const DWORD textureCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
-  status = offscreen.CreateSurface(textureCaps, kTextureSize, kTextureSize, PixelFormat::Rgb565, &patternTexture);
+  status = offscreen.CreateSurface(textureCaps, kReferenceTextureSize, kReferenceTextureSize, PixelFormat::Rgb565,
+                                   &patternTexture);
   if (FAILED(status)) return status;
-  status = FillTexture(patternTexture, [](int x, int y) {
-    return 0xFF000000u | (static_cast<std::uint32_t>((x ^ y) & 0xFF) << 16) |
-           (static_cast<std::uint32_t>((x * 2) & 0xFF) << 8) | static_cast<std::uint32_t>((y * 3) & 0xFF);
-  });
+  status = FillTexture(patternTexture, PatternTexel);
   if (FAILED(status)) return status;
-  status = offscreen.CreateSurface(textureCaps, kTextureSize, kTextureSize, PixelFormat::Rgb565, &checkerTexture);
+  status = offscreen.CreateSurface(textureCaps, kReferenceTextureSize, kReferenceTextureSize, PixelFormat::Rgb565,
+                                   &checkerTexture);
   if (FAILED(status)) return status;
-  status = FillTexture(checkerTexture, [](int x, int y) {
-    return ((x / 32 + y / 32) % 2 == 0) ? 0xFFFFFFFFu : 0xFF606060u;
-  });
+  status = FillTexture(checkerTexture, CheckerTexel);
   if (FAILED(status)) return status;
 
-  BuildTorus(torusVertices, torusIndices);
+  BuildReferenceTorus(torusVertices, torusIndices);
   return S_OK;
 }
 
@@ -100,21 +58,15 @@ HRESULT ReferenceFrame::Draw() {
 }
 
 void ReferenceFrame::Clear() {
-  Matrix4 view, projection;
-  BuildLookAt(view, Vec3(0.0f, 60.0f, -290.0f), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
-  BuildProjection(projection, std::numbers::pi_v<float> / 4.0f, 1.0f, 1.0f, 5000.0f);
+  Matrix4 view = ReferenceView(), projection = ReferenceProjection();
   Device()->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
   Device()->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
   Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
 void ReferenceFrame::DrawBackdrop() {
-  const ScreenVertex backdrop[4] = {
-      {0.0f, 768.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0.0f, 1.0f},
-      {0.0f, 0.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0.0f, 0.0f},
-      {1024.0f, 768.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.0f, 1.0f},
-      {1024.0f, 0.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.0f, 0.0f},
-  };
+  ScreenVertex backdrop[4];
+  BuildReferenceBackdrop(backdrop);
   Device()->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
   Device()->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
   Device()->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -130,19 +82,17 @@ void ReferenceFrame::DrawBackdrop() {
 }
 
 void ReferenceFrame::DrawLitTorus() {
-  Matrix4 rotation, world;
-  SetRotationY(rotation, 0.3f);
-  MultiplyMatrix(world, Scale(1.8f), rotation);
+  Matrix4 world = LitTorusWorld();
   Device()->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
   D3DLIGHT7 light;
-  InitLight(light, D3DLIGHT_POINT, 0.0f, 210.0f, -300.0f);
+  InitLight(light, D3DLIGHT_POINT, kReferenceLightPosition.x, kReferenceLightPosition.y, kReferenceLightPosition.z);
   Device()->SetLight(0, &light);
   Device()->LightEnable(0, TRUE);
   D3DMATERIAL7 material;
   InitMaterial(material, 1.0f, 1.0f, 1.0f, 1.0f);
   Device()->SetMaterial(&material);
   Device()->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-  Device()->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x20202020);
+  Device()->SetRenderState(D3DRENDERSTATE_AMBIENT, kReferenceAmbient);
   Device()->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
   Device()->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
   Device()->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
@@ -156,9 +106,7 @@ void ReferenceFrame::DrawLitTorus() {
 }
 
 void ReferenceFrame::DrawAdditiveTorus() {
-  Matrix4 rotation, world;
-  SetRotationX(rotation, 1.0f);
-  MultiplyMatrix(world, Scale(2.4f), rotation);
+  Matrix4 world = AdditiveTorusWorld();
   Device()->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
   Device()->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
   Device()->SetTexture(0, patternTexture);
