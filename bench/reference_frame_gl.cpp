@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/d3d/drawing_threads.h"
 #include "platform/ddraw/pixel_format.h"
 #include "platform/host/png_file.h"
 #include "tools/devicecheck/reference_frame.h"
@@ -255,10 +256,11 @@ class LlvmpipeReferenceFrame {
 struct OurFrame {
   const char* millisecondsCounter;
   const char* ratioCounter;
-  HRESULT (*create)(ReferenceFrame& frame);
+  int drawingThreads;  // 0: every core
 };
 constexpr OurFrame kOurFrames[] = {
-    {"ours_ms", "ratio", [](ReferenceFrame& frame) { return frame.Create(); }},
+    {"ours_ms", "ratio", 1},
+    {"ours_all_cores_ms", "ratio_all_cores", 0},
 };
 
 // Milliseconds per frame: the median of a run of frames, after a few to warm up.
@@ -332,13 +334,15 @@ int RunBenchmarks(int argc, char** argv, const std::string& run) {
 
   std::vector<Comparison> ours;
   for (const OurFrame& our : kOurFrames) {
+    SetDrawingThreadCount(our.drawingThreads);
     ReferenceFrame frame;
-    if (FAILED(our.create(frame))) {
+    if (FAILED(frame.Create())) {
       std::fprintf(stderr, "our reference frame could not be set up\n");
       return 1;
     }
     ours.push_back({&our, TimeOurFrame(frame)});
   }
+  SetDrawingThreadCount(1);
 
   LlvmpipeReferenceFrame llvmpipe;
   if (!llvmpipe.Create()) {
@@ -347,7 +351,7 @@ int RunBenchmarks(int argc, char** argv, const std::string& run) {
   }
   if (run == "OneThread") {
     ReferenceFrame frame;
-    if (FAILED(kOurFrames[0].create(frame)) || !WritePictures(frame, llvmpipe)) return 1;
+    if (FAILED(frame.Create()) || !WritePictures(frame, llvmpipe)) return 1;
   }
   benchmark::RegisterBenchmark(("ReferenceFrameLlvmpipe" + run).c_str(), TimeLlvmpipe, &llvmpipe, &ours)
       ->Unit(benchmark::kMillisecond)

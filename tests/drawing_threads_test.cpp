@@ -1,5 +1,4 @@
-// Sharing pixels between threads must not change a picture, and every thread must run each job
-// exactly once whatever the number of threads asked for before.
+// Sharing pixels between threads must not change a picture, and every task of a job runs once.
 
 #include <gtest/gtest.h>
 
@@ -50,25 +49,25 @@ TEST_F(DrawingThreadsTest, EveryThreadCountDrawsTheSamePicture) {
   }
 }
 
-struct RunCounts {
-  std::array<std::atomic<int>, 8> byThread{};
+struct TaskRuns {
+  std::array<std::atomic<int>, 64> byTask{};
 };
 
-void CountRun(void* context, int thread, int threads) {
-  auto* counts = static_cast<RunCounts*>(context);
-  EXPECT_LT(thread, threads);
-  counts->byThread[thread].fetch_add(1);
-}
+void CountRun(void* context, int task) { static_cast<TaskRuns*>(context)->byTask[task].fetch_add(1); }
 
-// Workers started for a larger job sit out smaller ones, and must not run a later job twice.
-TEST(DrawingThreads, EachThreadRunsEachJobOnce) {
+// Every task of a job runs exactly once, whatever jobs came before: workers started for a
+// larger job and workers that wake late must not run a task twice or miss one.
+TEST(DrawingThreads, EachTaskRunsOnce) {
   DrawingThreads threads;
-  for (int count : {3, 1, 2, 5, 2, 4, 1, 5}) {
-    SCOPED_TRACE(testing::Message() << count << " threads");
+  const struct {
+    int threads, tasks;
+  } jobs[] = {{3, 48}, {1, 5}, {2, 1}, {5, 64}, {2, 2}, {4, 17}, {1, 64}, {5, 3}};
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(testing::Message() << job.threads << " threads, " << job.tasks << " tasks");
     for (int repeat = 0; repeat < 50; ++repeat) {
-      RunCounts counts;
-      threads.Run(count, CountRun, &counts);
-      for (int thread = 0; thread < 8; ++thread) ASSERT_EQ(counts.byThread[thread].load(), thread < count ? 1 : 0);
+      TaskRuns runs;
+      threads.Run(job.threads, job.tasks, CountRun, &runs);
+      for (int task = 0; task < 64; ++task) ASSERT_EQ(runs.byTask[task].load(), task < job.tasks ? 1 : 0);
     }
   }
 }

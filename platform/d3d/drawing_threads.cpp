@@ -39,6 +39,13 @@ int DefaultCount() {
 // How long an idle worker spins before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(200);
 
+constexpr std::uint64_t Pack(std::uint32_t job, int threads, int next, int count) {
+  return std::uint64_t{job} << 32 | std::uint64_t(threads) << 24 | std::uint64_t(next) << 12 | std::uint64_t(count);
+}
+constexpr int Threads(std::uint64_t claims) { return static_cast<int>(claims >> 24 & 0xFF); }
+constexpr int Next(std::uint64_t claims) { return static_cast<int>(claims >> 12 & 0xFFF); }
+constexpr int Count(std::uint64_t claims) { return static_cast<int>(claims & 0xFFF); }
+
 }  // namespace
 
 int DrawingThreadCount() {
@@ -50,8 +57,8 @@ void SetDrawingThreadCount(int count) { chosenCount.store(std::clamp(count, 0, 6
 
 DrawingThreads::~DrawingThreads() {
   stopping.store(true);
-  generation.fetch_add(1);
-  generation.notify_all();
+  wake.fetch_add(1);
+  wake.notify_all();
   for (int i = 0; i < workerCount; ++i) workers[i].join();
 }
 
@@ -59,7 +66,7 @@ bool DrawingThreads::EnsureWorkers(int count) {
   count = std::min(count, kMaxWorkers);
   while (workerCount < count) {
     try {
-      workers[workerCount] = std::thread(&DrawingThreads::WorkerLoop, this, workerCount);
+      workers[workerCount] = std::thread(&DrawingThreads::WorkerLoop, this, workerCount + 1);
     } catch (const std::system_error&) {
       return false;
     }
@@ -71,7 +78,7 @@ bool DrawingThreads::EnsureWorkers(int count) {
 std::uint32_t DrawingThreads::AwaitJob(std::uint32_t seen) {
   const auto until = std::chrono::steady_clock::now() + kSpinTime;
   for (int spins = 0;; ++spins) {
-    const std::uint32_t now = generation.load(std::memory_order_acquire);
+    const std::uint32_t now = wake.load(std::memory_order_acquire);
     if (now != seen) return now;
     Pause();
     if ((spins & 255) == 255 && std::chrono::steady_clock::now() > until) break;
@@ -80,39 +87,48 @@ std::uint32_t DrawingThreads::AwaitJob(std::uint32_t seen) {
   // sees the new job.
   sleepers.fetch_add(1);
   std::uint32_t now;
-  while ((now = generation.load()) == seen) generation.wait(seen);
+  while ((now = wake.load()) == seen) wake.wait(seen);
   sleepers.fetch_sub(1);
   return now;
 }
 
-void DrawingThreads::WorkerLoop(int index) {
+void DrawingThreads::ClaimTasks(int thread) {
+  std::uint64_t current = claims.load(std::memory_order_acquire);
+  while (thread < Threads(current) && Next(current) < Count(current)) {
+    if (!claims.compare_exchange_weak(current, current + (1u << 12), std::memory_order_acq_rel)) continue;
+    // The job's task and context stay as they are until every claimed task is done.
+    task(context, Next(current));
+    tasksDone.fetch_add(1, std::memory_order_release);
+    current = claims.load(std::memory_order_acquire);
+  }
+}
+
+void DrawingThreads::WorkerLoop(int thread) {
   std::uint32_t seen = 0;
   for (;;) {
     seen = AwaitJob(seen);
     if (stopping.load()) return;
-    if (index + 1 < jobThreads) job(context, index + 1, jobThreads);
-    // Every worker answers every job, taking part or not, so that none is still reading this
-    // job's values when the next one is set.
-    unfinished.fetch_sub(1, std::memory_order_release);
+    ClaimTasks(thread);
   }
 }
 
-void DrawingThreads::Run(int threads, DrawingJob newJob, void* newContext) {
-  if (threads > 1 && !EnsureWorkers(threads - 1)) threads = workerCount + 1;
-  if (threads <= 1) {
-    newJob(newContext, 0, 1);
+void DrawingThreads::Run(int threads, int count, DrawingTask newTask, void* newContext) {
+  count = std::min(count, kMaxTasks);
+  if (threads > 1 && count > 1 && !EnsureWorkers(threads - 1)) threads = workerCount + 1;
+  if (threads <= 1 || count <= 1) {
+    for (int i = 0; i < count; ++i) newTask(newContext, i);
     return;
   }
-  job = newJob;
+  task = newTask;
   context = newContext;
-  jobThreads = threads;
-  unfinished.store(workerCount, std::memory_order_relaxed);
-  generation.fetch_add(1);
-  if (sleepers.load() > 0) generation.notify_all();
-  newJob(newContext, 0, threads);
-  for (int spins = 0; unfinished.load(std::memory_order_acquire) != 0; ++spins) {
+  tasksDone.store(0, std::memory_order_relaxed);
+  claims.store(Pack(++jobNumber, std::min(threads, 255), 0, count), std::memory_order_release);
+  wake.fetch_add(1);
+  if (sleepers.load() > 0) wake.notify_all();
+  ClaimTasks(0);
+  for (int spins = 0; tasksDone.load(std::memory_order_acquire) != count; ++spins) {
     Pause();
-    // A worker the system has not scheduled gets the core.
+    // A worker the system has stopped in the middle of a task gets the core.
     if (spins > 4096) std::this_thread::yield();
   }
 }

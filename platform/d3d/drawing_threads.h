@@ -1,13 +1,14 @@
 #pragma once
-// The threads that share a draw's pixels. The target's rows are cut into bands of kBandRows and
-// dealt out in turn, so that each pixel belongs to exactly one thread and every thread draws its
-// pixels in the order of the draw: the picture is the same whatever the number of threads.
+// The threads that share a draw's pixels. The target's rows are cut into bands of kBandRows; a
+// band is one task, drawn by whichever thread claims it first, with every triangle of the batch
+// in the order of the draw. So each pixel has one owner at a time and the picture is the same
+// whatever the number of threads, and a thread the system holds back only leaves its share to
+// the others.
 
 #include <atomic>
 #include <cstdint>
 #include <thread>
 
-// Band b goes to thread b % threads.
 constexpr int kBandRows = 16;
 
 // How many threads draw: the VELMORA_THREADS environment variable when it holds a number from
@@ -16,37 +17,43 @@ int DrawingThreadCount();
 // Overrides the count for the rest of the process (tests, benchmarks); 0 returns to the default.
 void SetDrawingThreadCount(int count);
 
-// A job run on several threads at once: `thread` is 0 for the caller, 1.. for the workers.
-using DrawingJob = void (*)(void* context, int thread, int threads);
+// One task of a job: called once for every task number from 0 to the job's count.
+using DrawingTask = void (*)(void* context, int task);
 
 // Worker threads, started when first needed and kept for the process. Between jobs they spin
 // for a moment, as the next draw usually follows within microseconds, and then sleep.
 class DrawingThreads {
  public:
+  static constexpr int kMaxTasks = 4095;
+
   DrawingThreads() = default;
   ~DrawingThreads();
   DrawingThreads(const DrawingThreads&) = delete;
   DrawingThreads& operator=(const DrawingThreads&) = delete;
 
-  // Runs job on `threads` threads, the caller being one of them, and returns when all are done.
-  // Falls back to the caller alone when workers cannot be started.
-  void Run(int threads, DrawingJob job, void* context);
+  // Runs tasks 0 .. count − 1 (at most kMaxTasks) on up to `threads` threads, the caller being
+  // one of them, and returns when all are done.
+  void Run(int threads, int count, DrawingTask task, void* context);
 
  private:
   bool EnsureWorkers(int count);
-  void WorkerLoop(int index);
+  void WorkerLoop(int thread);
   std::uint32_t AwaitJob(std::uint32_t seen);
+  void ClaimTasks(int thread);
 
   static constexpr int kMaxWorkers = 63;
   std::thread workers[kMaxWorkers];
   int workerCount = 0;
 
-  DrawingJob job = nullptr;
+  DrawingTask task = nullptr;
   void* context = nullptr;
-  int jobThreads = 1;
-  std::atomic<std::uint32_t> generation{0};
+  std::uint32_t jobNumber = 0;
+  // The job being shared out: its number (upper 32 bits), how many threads may take part (8
+  // bits), the next task to claim and the task count (12 bits each).
+  std::atomic<std::uint64_t> claims{0};
+  std::atomic<int> tasksDone{0};
+  std::atomic<std::uint32_t> wake{0};
   std::atomic<int> sleepers{0};
-  std::atomic<int> unfinished{0};
   std::atomic<bool> stopping{false};
 };
 

@@ -44,7 +44,9 @@ PrimitiveAssembly::PrimitiveAssembly()
     : clip(new (std::nothrow) ClipVertex[kVertexBatch]),
       screen(new (std::nothrow) RasterVertex[kVertexBatch]),
       outcodes(new (std::nothrow) std::uint32_t[kVertexBatch]),
-      triangles(new (std::nothrow) TriangleSetup[kTriangleBatch]) {}
+      triangles(new (std::nothrow) TriangleSetup[kTriangleBatch]),
+      bandTriangles(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows * kTriangleBatch]),
+      bandTriangleCounts(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows]()) {}
 
 void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurfaces& surfaces) {
   Surface* target = surfaces.target;
@@ -118,29 +120,40 @@ void PrimitiveAssembly::RasterTriangle(const RasterVertex& a, const RasterVertex
   TriangleSetup& triangle = triangles[triangleCount];
   if (!SetupTriangle(a, b, c, setupOptions, &triangle)) return;
   batchArea += std::int64_t{triangle.maxX - triangle.minX + 1} * (triangle.maxY - triangle.minY + 1);
+  const int top = triangle.minY / kBandRows, bottom = triangle.maxY / kBandRows;
+  for (int band = top; band <= bottom; ++band)
+    bandTriangles[band * kTriangleBatch + bandTriangleCounts[band]++] = static_cast<std::uint16_t>(triangleCount);
+  if (lastBand < firstBand) {
+    firstBand = top;
+    lastBand = bottom;
+  } else {
+    firstBand = std::min(firstBand, top);
+    lastBand = std::max(lastBand, bottom);
+  }
   if (++triangleCount == kTriangleBatch) DrawBatch();
 }
 
-void PrimitiveAssembly::DrawBatchBands(void* context, int thread, int threads) {
+void PrimitiveAssembly::DrawBand(void* context, int task) {
   const auto* self = static_cast<const PrimitiveAssembly*>(context);
   const PixelPipeline& pipeline = self->pipeline;
-  for (int i = 0; i < self->triangleCount; ++i) {
-    const TriangleSetup& triangle = self->triangles[i];
-    auto drawSpan = [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); };
-    // The first band of this thread at or above the triangle's top, then every threads-th one.
-    const int topBand = triangle.minY / kBandRows;
-    int band = topBand + ((thread - topBand % threads) + threads) % threads;
-    for (; band * kBandRows <= triangle.maxY; band += threads)
-      RasterizeTriangleRows(triangle, band * kBandRows, band * kBandRows + kBandRows - 1, drawSpan);
+  const int band = self->firstBand + task;
+  const std::uint16_t* list = &self->bandTriangles[band * kTriangleBatch];
+  for (int i = 0; i < self->bandTriangleCounts[band]; ++i) {
+    const TriangleSetup& triangle = self->triangles[list[i]];
+    RasterizeTriangleRows(triangle, band * kBandRows, band * kBandRows + kBandRows - 1,
+                          [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); });
   }
 }
 
 void PrimitiveAssembly::DrawBatch() {
   // Waking the other threads costs about as much as drawing a few thousand pixels.
   constexpr std::int64_t kSharedArea = 4096;
-  SharedDrawingThreads().Run(batchArea < kSharedArea ? 1 : threads, DrawBatchBands, this);
+  SharedDrawingThreads().Run(batchArea < kSharedArea ? 1 : threads, lastBand - firstBand + 1, DrawBand, this);
+  for (int band = firstBand; band <= lastBand; ++band) bandTriangleCounts[band] = 0;
   triangleCount = 0;
   batchArea = 0;
+  firstBand = 0;
+  lastBand = -1;
 }
 
 void PrimitiveAssembly::DrawTriangle(int i0, int i1, int i2) {
@@ -176,7 +189,7 @@ HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& su
   PreparePipeline(state, surfaces);
   surfaces.target->ContentChanged();
   if (meshVertices) PrepareVertexSetup(state, &vertexSetup);
-  threads = DrawingThreadCount();
+  threads = surfaces.target->Height() <= kMaxSharedRows ? DrawingThreadCount() : 1;
   AssembleTriangles(call);
   if (triangleCount > 0) DrawBatch();
   return S_OK;
