@@ -175,6 +175,8 @@ void BlockSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
   SpanSetup span;
   PrepareSpan(pipeline, triangle, kStates, y, x0, x1, &span);
   const __m512 laneIndex = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // Without perspective the divisor is 1 everywhere.
+  const bool perspective = triangle.perspective;
 
   const DepthState& depth = pipeline.depth;
   const DepthCompare compare(depth);
@@ -262,12 +264,20 @@ void BlockSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       source = {_mm512_srli_epi16(diffuse.low, 8), _mm512_srli_epi16(diffuse.high, 8)};
     } else {
       // Texture coordinates in texels with 8 fraction bits; never negative inside the triangle.
-      const __m512 rhw = _mm512_fmadd_ps(index, _mm512_set1_ps(span.rhwStep), _mm512_set1_ps(span.rhwStart));
-      const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), rhw);
       const __m512 uOverW = _mm512_fmadd_ps(index, _mm512_set1_ps(span.uStep), _mm512_set1_ps(span.uStart));
       const __m512 vOverW = _mm512_fmadd_ps(index, _mm512_set1_ps(span.vStep), _mm512_set1_ps(span.vStart));
-      const __m512i u = _mm512_cvttps_epi32(_mm512_fmadd_ps(uOverW, w, _mm512_set1_ps(span.uBias)));
-      const __m512i v = _mm512_cvttps_epi32(_mm512_fmadd_ps(vOverW, w, _mm512_set1_ps(span.vBias)));
+      __m512 uTexels, vTexels;
+      if (perspective) {
+        const __m512 rhw = _mm512_fmadd_ps(index, _mm512_set1_ps(span.rhwStep), _mm512_set1_ps(span.rhwStart));
+        const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), rhw);
+        uTexels = _mm512_fmadd_ps(uOverW, w, _mm512_set1_ps(span.uBias));
+        vTexels = _mm512_fmadd_ps(vOverW, w, _mm512_set1_ps(span.vBias));
+      } else {
+        uTexels = _mm512_add_ps(uOverW, _mm512_set1_ps(span.uBias));
+        vTexels = _mm512_add_ps(vOverW, _mm512_set1_ps(span.vBias));
+      }
+      const __m512i u = _mm512_cvttps_epi32(uTexels);
+      const __m512i v = _mm512_cvttps_epi32(vTexels);
       const __m512i column = _mm512_and_si512(_mm512_srai_epi32(u, 8), wrapX);
       const __m512i row = _mm512_and_si512(_mm512_srai_epi32(v, 8), wrapY);
       const __m512i offsets = _mm512_madd_epi16(_mm512_or_si512(column, _mm512_slli_epi32(row, 16)), rowWeights);
