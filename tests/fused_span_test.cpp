@@ -95,6 +95,9 @@ Drawing Draw(const Case& c, KernelChoice choice, const std::vector<std::uint32_t
   pipeline.bilinearMagnify = pipeline.bilinearMinify = c.texture == Texture::Bilinear;
   TextureSampler& sampler = pipeline.sampler;
   sampler.texels = texels.data();
+  std::vector<std::uint8_t> quads(static_cast<std::size_t>(kTextureSize) * kTextureSize * 16);
+  MakeBilinearQuads(texels.data(), kTextureSize, kTextureSize, quads.data());
+  sampler.quads = quads.data();
   sampler.width = sampler.height = kTextureSize;
   sampler.rowLength = kTextureSize + 1;
   sampler.powerOfTwo = true;

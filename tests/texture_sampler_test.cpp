@@ -14,7 +14,7 @@ class TextureSamplerTest : public ::testing::Test {
   void SetUp() override {
     IDirectDrawSurface7* texture =
         fixture.MakeTexture(2, 2, PixelFormat::Xrgb8888, {0x000000, 0xFF0000, 0x00FF00, 0xFFFFFF});
-    ASSERT_TRUE(PrepareSampler(dynamic_cast<Surface*>(texture), &sampler));
+    ASSERT_TRUE(PrepareSampler(dynamic_cast<Surface*>(texture), true, &sampler));
   }
 
   static std::int32_t Fixed(double texels) { return static_cast<std::int32_t>(texels * 65536.0); }
@@ -85,14 +85,14 @@ TEST(TextureSamplerFormats, SixteenBitTexturesReadAsARGB) {
                         {PixelFormat::Xrgb8888, 0x12345678, 0xFF345678}};
   for (const Case& c : cases) {
     TextureSampler sampler;
-    ASSERT_TRUE(PrepareSampler(dynamic_cast<Surface*>(fixture.MakeTexture(1, 1, c.format, {c.stored})), &sampler));
+    ASSERT_TRUE(PrepareSampler(dynamic_cast<Surface*>(fixture.MakeTexture(1, 1, c.format, {c.stored})), false, &sampler));
     const std::int32_t u = 0, v = 0;
     std::uint32_t texel;
     SamplePoint(sampler, &u, &v, 1, &texel);
     EXPECT_EQ(texel, c.read) << std::hex << c.stored;
   }
   TextureSampler none;
-  EXPECT_FALSE(PrepareSampler(nullptr, &none));
+  EXPECT_FALSE(PrepareSampler(nullptr, false, &none));
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, c
 SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelChoice choice) {
   FusedStates states;
   if (!ClassifyFusedStates(pipeline, bilinear, &states)) return nullptr;
-  SpanKernel kernel = choice == KernelChoice::Fastest ? Avx512SpanKernel(states) : nullptr;
+  SpanKernel kernel = choice == KernelChoice::Fastest ? Avx512SpanKernel(pipeline, states) : nullptr;
   if (!kernel && choice != KernelChoice::FourWide) kernel = Avx2SpanKernel(pipeline, states);
   return kernel ? kernel : Sse2SpanKernel(states);
 }

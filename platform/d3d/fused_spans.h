@@ -13,4 +13,4 @@ SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelC
 // Null when the build or the processor lacks the instruction set.
 SpanKernel Sse2SpanKernel(const FusedStates& states);
 SpanKernel Avx2SpanKernel(const PixelPipeline& pipeline, const FusedStates& states);
-SpanKernel Avx512SpanKernel(const FusedStates& states);
+SpanKernel Avx512SpanKernel(const PixelPipeline& pipeline, const FusedStates& states);

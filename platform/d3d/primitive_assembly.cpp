@@ -82,9 +82,10 @@ void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurf
 
   const bool textureUsed = UsesTexture(combine.colourOp, combine.colourArg1, combine.colourArg2) ||
                            UsesTexture(combine.alphaOp, combine.alphaArg1, combine.alphaArg2);
-  pipeline.textured = textureUsed && PrepareSampler(surfaces.texture, &pipeline.sampler);
   pipeline.bilinearMinify = state.Stage0(D3DTSS_MINFILTER) == D3DTFN_LINEAR;
   pipeline.bilinearMagnify = state.Stage0(D3DTSS_MAGFILTER) == D3DTFG_LINEAR;
+  pipeline.textured = textureUsed && PrepareSampler(surfaces.texture, pipeline.bilinearMinify || pipeline.bilinearMagnify,
+                                                    &pipeline.sampler);
   setupOptions.textureWidth = pipeline.textured ? static_cast<float>(pipeline.sampler.width) : 0.0f;
   setupOptions.textureHeight = pipeline.textured ? static_cast<float>(pipeline.sampler.height) : 0.0f;
 

@@ -107,44 +107,48 @@ inline __m512i BlendByAlpha(__m512i source, __m512i target) {
   return _mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_srli_epi16(sum, 8)), 8);
 }
 
-// Sixteen bilinear samples from the texels at offsets, their right neighbours and the row below,
-// weighted by the fractions fx and fy (0..255). Gathering is slow here: each pixel's texel and
-// its right neighbour are loaded together as one 64-bit pair, two pixels to a 128-bit lane.
-__attribute__((always_inline)) inline Channels Bilinear(const std::uint32_t* texels, int rowLength, __m512i offsets,
-                                                       __m512i fx, __m512i fy) {
+// Sixteen bilinear samples from the texel quads at offsets (Surface::BilinearQuads), weighted by
+// the fractions fx and fy (0..255). One 16-byte load gives a pixel's four texels with each
+// texel's channel beside its right neighbour's, so that one byte multiply-add blends across;
+// the fractions are rounded to 6 bits, as byte weights (64 − f, f).
+__attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quads, __m512i offsets, __m512i fx,
+                                                       __m512i fy) {
   alignas(64) std::uint32_t at[kBlock];
   _mm512_store_si512(at, offsets);
-  // Fractions as 0..255 · 128 for the rounding multiply.
-  fx = _mm512_slli_epi32(fx, 7);
-  fy = _mm512_slli_epi32(fy, 7);
-  const std::uint32_t* below = texels + rowLength;
-  // The pairs of pixels p + k (low half) and p + 4 + k (high half) in 128-bit lane k, as 16-bit
-  // channels: left texels in one register, right ones in the other.
-  auto leftsAndRights = [&](const std::uint32_t* row, int p, __m512i* lefts, __m512i* rights)
-                            __attribute__((always_inline)) {
-    auto pairs = [&](int i) __attribute__((always_inline)) {
-      const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[i]));
-      return _mm_castpd_si128(
-          _mm_loadh_pd(_mm_castsi128_pd(first), reinterpret_cast<const double*>(row + at[i + 1])));
-    };
-    // Pixels i and i + 1 in each half of a 256-bit register, widened: pair by pair in 128-bit lanes.
-    const __m512i near = _mm512_cvtepu8_epi16(_mm256_setr_m128i(pairs(p), pairs(p + 2)));
-    const __m512i far = _mm512_cvtepu8_epi16(_mm256_setr_m128i(pairs(p + 4), pairs(p + 6)));
-    *lefts = _mm512_unpacklo_epi64(near, far);
-    *rights = _mm512_unpackhi_epi64(near, far);
+  const __m512i two = _mm512_set1_epi32(2);
+  const __m512i fx6 = _mm512_srli_epi32(_mm512_add_epi32(fx, two), 2);
+  const __m512i fy6 = _mm512_srli_epi32(_mm512_add_epi32(fy, two), 2);
+  // Per pixel: the byte pair (64 − fx, fx), and fy · 256 for the rounding multiply (of twice the
+  // difference, so that fy = 64 still fits).
+  const __m512i across = _mm512_or_si512(_mm512_slli_epi32(fx6, 8), _mm512_sub_epi32(_mm512_set1_epi32(64), fx6));
+  const __m512i down = _mm512_slli_epi32(fy6, 8);
+  auto quad = [&](int i) __attribute__((always_inline)) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + 16 * static_cast<std::size_t>(at[i])));
   };
-  // Pixels p to p + 7, blended across and then down, in the lane order above.
+  // Pixels p to p + 3, one to a 128-bit lane.
+  auto four = [&](int p) __attribute__((always_inline)) {
+    __m512i lanes = _mm512_castsi128_si512(quad(p));
+    lanes = _mm512_inserti32x4(lanes, quad(p + 1), 1);
+    lanes = _mm512_inserti32x4(lanes, quad(p + 2), 2);
+    return _mm512_inserti32x4(lanes, quad(p + 3), 3);
+  };
+  // Pixels p to p + 7: lane k ends up with pixels p + k and p + 4 + k.
   auto eight = [&](int p) __attribute__((always_inline)) {
-    // Lane k holds pixels p + k and p + 4 + k: their fractions' word positions.
+    const __m512i word = _mm512_set1_epi16(static_cast<short>(2 * p));
+    const __m512i firstFour = _mm512_add_epi16(
+        word, _mm512_set_epi16(6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m512i nextFour = _mm512_add_epi16(firstFour, _mm512_set1_epi16(8));
+    // Across both rows at once: lane k holds the top then the bottom blend of its pixel.
+    const __m512i low = _mm512_maddubs_epi16(four(p), _mm512_permutexvar_epi16(firstFour, across));
+    const __m512i high = _mm512_maddubs_epi16(four(p + 4), _mm512_permutexvar_epi16(nextFour, across));
+    const __m512i top = _mm512_unpacklo_epi64(low, high), bottom = _mm512_unpackhi_epi64(low, high);
     const __m512i spread = _mm512_add_epi16(
-        _mm512_set1_epi16(static_cast<short>(2 * p)),
-        _mm512_set_epi16(14, 14, 14, 14, 6, 6, 6, 6, 12, 12, 12, 12, 4, 4, 4, 4, 10, 10, 10, 10, 2, 2, 2, 2, 8, 8, 8, 8,
-                         0, 0, 0, 0));
-    const __m512i across = _mm512_permutexvar_epi16(spread, fx), down = _mm512_permutexvar_epi16(spread, fy);
-    __m512i topLeft, topRight, bottomLeft, bottomRight;
-    leftsAndRights(texels, p, &topLeft, &topRight);
-    leftsAndRights(below, p, &bottomLeft, &bottomRight);
-    return Lerp(Lerp(topLeft, topRight, across), Lerp(bottomLeft, bottomRight, across), down);
+        word, _mm512_set_epi16(14, 14, 14, 14, 6, 6, 6, 6, 12, 12, 12, 12, 4, 4, 4, 4, 10, 10, 10, 10, 2, 2, 2, 2, 8, 8, 8,
+                               8, 0, 0, 0, 0));
+    const __m512i blended =
+        _mm512_add_epi16(top, _mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(bottom, top), 1),
+                                                   _mm512_permutexvar_epi16(spread, down)));
+    return _mm512_srli_epi16(_mm512_add_epi16(blended, _mm512_set1_epi16(32)), 6);
   };
   // Lanes hold pixels 0, 4, 1, 5, 2, 6, 3, 7 (of eight): put them in order.
   const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
@@ -218,9 +222,9 @@ void BlockSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
 
   const TextureSampler& sampler = pipeline.sampler;
   const __m512i wrapX = _mm512_set1_epi32(sampler.width - 1), wrapY = _mm512_set1_epi32(sampler.height - 1);
-  // x + y · rowLength from x and y side by side in 16-bit halves.
-  const __m512i rowWeights =
-      _mm512_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(sampler.rowLength) << 16) | 1));
+  // x + y · rowLength (texels) or x + y · width (quads) from x and y side by side in 16-bit halves.
+  const int rowLength = Texture == Texturing::Bilinear ? sampler.width : sampler.rowLength;
+  const __m512i rowWeights = _mm512_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(rowLength) << 16) | 1));
 
   for (int blockX = x0; blockX < x1; blockX += kBlock) {
     const int left = x1 - blockX;
@@ -287,8 +291,7 @@ void BlockSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         source = Widen(_mm512_i32gather_epi32(safeOffsets, sampler.texels, 4));
       } else {
         const __m512i byteMask = _mm512_set1_epi32(0xFF);
-        source = Bilinear(sampler.texels, sampler.rowLength, safeOffsets, _mm512_and_si512(u, byteMask),
-                          _mm512_and_si512(v, byteMask));
+        source = Bilinear(sampler.quads, safeOffsets, _mm512_and_si512(u, byteMask), _mm512_and_si512(v, byteMask));
       }
       if constexpr (ModulateDiffuse) {
         source.low = Modulate(source.low, diffuse.low);
@@ -338,14 +341,15 @@ struct Avx512Kernels {
 #pragma GCC pop_options
 #endif
 
-SpanKernel Avx512SpanKernel(const FusedStates& states) {
+SpanKernel Avx512SpanKernel(const PixelPipeline& pipeline, const FusedStates& states) {
   static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+  if (states.texture == Texturing::Bilinear && !pipeline.sampler.quads) return nullptr;
   return supported ? ChooseKernel<Avx512Kernels>(states) : nullptr;
 }
 
 #else
 
-SpanKernel Avx512SpanKernel(const FusedStates&) { return nullptr; }
+SpanKernel Avx512SpanKernel(const PixelPipeline&, const FusedStates&) { return nullptr; }
 
 #endif

@@ -16,11 +16,12 @@ inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t weight
 
 }  // namespace
 
-bool PrepareSampler(Surface* texture, TextureSampler* sampler) {
+bool PrepareSampler(Surface* texture, bool bilinear, TextureSampler* sampler) {
   if (!texture) return false;
   const std::uint32_t* texels = texture->WrappedArgbTexels();
   if (!texels) return false;
   sampler->texels = texels;
+  sampler->quads = bilinear ? texture->BilinearQuads() : nullptr;
   sampler->width = texture->Width();
   sampler->height = texture->Height();
   sampler->rowLength = sampler->width + 1;

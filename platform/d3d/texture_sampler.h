@@ -9,6 +9,7 @@ class Surface;
 
 struct TextureSampler {
   const std::uint32_t* texels = nullptr;  // Surface::WrappedArgbTexels
+  const std::uint8_t* quads = nullptr;    // Surface::BilinearQuads, where the filter needs them
   int rowLength = 0;                      // width + 1
   int width = 0, height = 0;
   bool powerOfTwo = false;
@@ -27,7 +28,7 @@ struct TextureSampler {
 };
 
 // False when texture is null or cannot be sampled (a depth surface).
-bool PrepareSampler(Surface* texture, TextureSampler* sampler);
+bool PrepareSampler(Surface* texture, bool bilinear, TextureSampler* sampler);
 
 void SamplePoint(const TextureSampler& sampler, const std::int32_t* u, const std::int32_t* v, int count,
                  std::uint32_t* texels);

@@ -124,3 +124,19 @@ DDSURFACEDESC2 SurfaceDescription(DWORD caps, int width, int height, PixelFormat
   description.ddpfPixelFormat = DescribePixelFormat(format);
   return description;
 }
+
+void MakeBilinearQuads(const std::uint32_t* wrappedTexels, int width, int height, std::uint8_t* quads) {
+  const std::size_t rowLength = static_cast<std::size_t>(width) + 1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, quads += 16) {
+      const std::uint32_t* top = wrappedTexels + rowLength * y + x;
+      const std::uint32_t* bottom = top + rowLength;
+      for (int channel = 0; channel < 4; ++channel) {
+        const int shift = 8 * channel;
+        quads[2 * channel] = static_cast<std::uint8_t>(top[0] >> shift);
+        quads[2 * channel + 1] = static_cast<std::uint8_t>(top[1] >> shift);
+        quads[8 + 2 * channel] = static_cast<std::uint8_t>(bottom[0] >> shift);
+        quads[8 + 2 * channel + 1] = static_cast<std::uint8_t>(bottom[1] >> shift);
+      }
+    }
+}

@@ -274,3 +274,18 @@ const std::uint32_t* Surface::WrappedArgbTexels() {
   }
   return argbCopy.get();
 }
+
+const std::uint8_t* Surface::BilinearQuads() {
+  const std::uint32_t* texels = WrappedArgbTexels();
+  if (!texels) return nullptr;
+  if (!quadCopy) {
+    quadCopy.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(width) * height * 16]);
+    if (!quadCopy) return nullptr;
+    quadCopyVersion = 0;
+  }
+  if (quadCopyVersion != contentVersion) {
+    MakeBilinearQuads(texels, width, height, quadCopy.get());
+    quadCopyVersion = contentVersion;
+  }
+  return quadCopy.get();
+}

@@ -61,6 +61,9 @@ class Surface final : public IDirectDrawSurface7 {
   // texel and its right and lower neighbours are always adjacent under wrap addressing. A copy,
   // refreshed after each change; null for depth surfaces or when no copy can be made.
   const std::uint32_t* WrappedArgbTexels();
+  // The same texels as bilinear quads (MakeBilinearQuads), a copy refreshed in the same way;
+  // null when it cannot be made.
+  const std::uint8_t* BilinearQuads();
 
  private:
   Surface(IDirectDraw7* owner, const DDSCAPS2& caps, int width, int height, int pitch, PixelFormat format,
@@ -82,4 +85,6 @@ class Surface final : public IDirectDrawSurface7 {
   HDC context = nullptr;
   std::unique_ptr<std::uint32_t[]> argbCopy;
   std::uint32_t argbCopyVersion = 0;
+  std::unique_ptr<std::uint8_t[]> quadCopy;
+  std::uint32_t quadCopyVersion = 0;
 };
