@@ -115,10 +115,14 @@ void StagedSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, in
 }  // namespace
 
 void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice) {
+  pipeline->staged = false;
   for (int minified = 0; minified < 2; ++minified) {
     const bool bilinear = minified ? pipeline->bilinearMinify : pipeline->bilinearMagnify;
     SpanKernel kernel = choice != KernelChoice::General ? FusedSpanKernel(*pipeline, bilinear, choice) : nullptr;
-    if (!kernel) kernel = bilinear ? StagedSpan<true> : StagedSpan<false>;
+    if (!kernel) {
+      kernel = bilinear ? StagedSpan<true> : StagedSpan<false>;
+      pipeline->staged = true;
+    }
     pipeline->kernels[minified] = kernel;
   }
 }

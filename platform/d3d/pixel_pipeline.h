@@ -18,6 +18,7 @@ struct PixelPipeline {
   bool textured = false;
   bool bilinearMinify = false, bilinearMagnify = false;
   SpanKernel kernels[2] = {};  // for magnified and minified triangles
+  bool staged = false;         // one of them goes through the stages, which read every varying
 };
 
 // Fastest: the widest fused kernels the processor runs; EightWide: the AVX2 ones where it runs

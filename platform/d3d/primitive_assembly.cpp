@@ -98,6 +98,7 @@ void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurf
   output.destination = BlendOf(state.Render(D3DRENDERSTATE_DESTBLEND), D3DBLEND_ZERO);
   output.dither = state.Render(D3DRENDERSTATE_DITHERENABLE) != FALSE && BytesPerPixel(target->Format()) == 2;
   SelectSpanKernels(&pipeline);
+  setupOptions.colourPlanes = pipeline.staged;
 }
 
 void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices, std::int64_t first, int count) {

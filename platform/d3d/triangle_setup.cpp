@@ -92,15 +92,16 @@ bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const Raster
   };
   setup->z = plane(v[0]->z, v[1]->z, v[2]->z);
   setup->perspective = options.perspective;
+  const int varyingCount = options.colourPlanes ? kVaryingCount : kV + 1;
   if (options.perspective) {
     setup->rhw = plane(v[0]->rhw, v[1]->rhw, v[2]->rhw);
-    for (int k = 0; k < kVaryingCount; ++k)
+    for (int k = 0; k < varyingCount; ++k)
       setup->varyings[k] = plane(static_cast<double>(v[0]->varyings[k]) * v[0]->rhw,
                                  static_cast<double>(v[1]->varyings[k]) * v[1]->rhw,
                                  static_cast<double>(v[2]->varyings[k]) * v[2]->rhw);
   } else {
     setup->rhw = Plane{1.0, 0.0, 0.0};
-    for (int k = 0; k < kVaryingCount; ++k)
+    for (int k = 0; k < varyingCount; ++k)
       setup->varyings[k] = plane(v[0]->varyings[k], v[1]->varyings[k], v[2]->varyings[k]);
   }
 

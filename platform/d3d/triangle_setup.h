@@ -32,6 +32,9 @@ struct SetupOptions {
   bool perspective;  // varyings interpolated as varying·rhw and divided per pixel
   ScissorRect scissor;
   float textureWidth, textureHeight;  // for choosing between the magnification and minification filter
+  // False when only the texture coordinates' planes are read (the fused kernels shade colour from
+  // screenColour): the colour and specular planes are then left unset.
+  bool colourPlanes = true;
 };
 
 struct TriangleSetup {
