@@ -144,7 +144,7 @@ void HeadlessRun::WriteCaptureStep() {
   // A capture that cannot go on makes the rest of the run pointless.
   if (!captured) EndRun();
 
-  if (captureSteps % kCaptureRate == 0) {
+  if (captured && captureSteps % kCaptureRate == 0) {
     const double seconds = static_cast<double>(captureSteps) / kCaptureRate;
     std::fprintf(stderr, "\rcapturing: %.0f s of the run, %llu frames, %.1f× real time   ", seconds,
                  static_cast<unsigned long long>(capture->FramesWritten()), seconds / std::max(RealSeconds(), 1e-3));
