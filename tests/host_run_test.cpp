@@ -1,5 +1,6 @@
 // Starting the program with options it cannot carry out: one line saying why, and an exit code
-// that says it failed, before any of the run's work is done.
+// that says it failed, before any of the run's work is done. A capture that fails during the
+// run: the same, and nothing half-written left behind.
 
 #include "platform/host/run_host.h"
 
@@ -7,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/win32/clock.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -27,14 +31,21 @@ struct Outcome {
   std::string message;
 };
 
-Outcome Start(std::vector<std::string> words) {
+// A program whose run lasts a quarter of a second: sixteen captured frames.
+int ShortRun(HINSTANCE, HINSTANCE, char*, int) {
+  entered = true;
+  Sleep(250);
+  return 0;
+}
+
+Outcome Start(std::vector<std::string> words, ProgramEntry entry = Entry) {
   words.insert(words.begin(), "velmora");
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   entered = false;
   testing::internal::CaptureStderr();
-  const int exitCode = RunHost(static_cast<int>(words.size()), argv.data(), Entry);
+  const int exitCode = RunHost(static_cast<int>(words.size()), argv.data(), entry);
   return {exitCode, testing::internal::GetCapturedStderr()};
 }
 
@@ -99,6 +110,85 @@ TEST(HostRun, RefusesAShotsFolderItCannotWriteInto) {
   chmod(locked.c_str(), 0700);
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.message, "velmora: cannot write shots: the folder " + locked + " is not writable\n");
+}
+
+// Stand-ins for ffmpeg, so that each way it can fail happens every time. The first run takes
+// the frames on its standard input ("-i -"); the second joins pictures and music into its last
+// argument.
+constexpr char kEncodesAndJoins[] =
+    "for last; do :; done\n"
+    "case \" $* \" in *\" -i - \"*) cat >/dev/null ;; *) echo video >\"$last\" ;; esac\n";
+constexpr char kEndsAtOnce[] = "exit 0\n";
+constexpr char kCannotEncode[] = "cat >/dev/null\nexit 1\n";
+constexpr char kJoinsHalf[] =
+    "for last; do :; done\n"
+    "case \" $* \" in *\" -i - \"*) cat >/dev/null ;; *) echo half >\"$last\"; exit 1 ;; esac\n";
+
+// Every file and folder under root but the stand-in's, as paths from root.
+std::vector<std::string> Contents(const std::filesystem::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(entry.path(), root).string();
+    if (name.rfind("bin", 0) != 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(HostRun, ReportsACaptureThatFailsDuringTheRunAndLeavesNoPartOfIt) {
+  struct Case {
+    const char* what;
+    const char* ffmpeg;         // the stand-in's script
+    std::string capture;        // in the scratch folder
+    std::string full;           // a file of the capture made to fail as on a full disk
+    int exitCode;
+    std::string message;        // with @ for the scratch folder
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"video written", kEncodesAndJoins, "demo.mp4", "", 0, "velmora: wrote @/demo.mp4\n", {"demo.mp4"}},
+      {"encoder ends before the frames do", kEndsAtOnce, "demo.mp4", "", 1,
+       "velmora: capture failed: ffmpeg ended (exit code 0) before it took every frame of @/demo.mp4; nothing was "
+       "written to @/demo.mp4\n",
+       {}},
+      {"encoder fails", kCannotEncode, "demo.mkv", "", 1,
+       "velmora: capture failed: ffmpeg could not encode the pictures of @/demo.mkv (exit code 1); nothing was written "
+       "to @/demo.mkv\n",
+       {}},
+      {"joining fails half-way", kJoinsHalf, "demo.webm", "", 1,
+       "velmora: capture failed: ffmpeg could not join the pictures and the music into @/demo.webm (exit code 1); "
+       "removed the partial video @/demo.partial.webm\n",
+       {}},
+      {"a frame meets a full disk", kEncodesAndJoins, "frames", "frames/frame-000003.png", 1,
+       "velmora: capture failed: could not write @/frames/frame-000003.png (No space left on device); removed the "
+       "frames and music written so far into @/frames\n",
+       {"frames"}},
+      {"the music meets a full disk", kEncodesAndJoins, "frames", "frames/music.wav", 1,
+       "velmora: capture failed: could not write @/frames/music.wav (No space left on device); removed the frames and "
+       "music written so far into @/frames\n",
+       {"frames"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryFolder scratch;
+    const std::filesystem::path bin = scratch.path + "/bin";
+    std::filesystem::create_directory(bin);
+    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n" << c.ffmpeg;
+    std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
+    if (!c.full.empty()) {
+      std::filesystem::create_directories(std::filesystem::path(scratch.path + "/" + c.full).parent_path());
+      std::filesystem::create_symlink("/dev/full", scratch.path + "/" + c.full);
+    }
+    PathSetting path(bin.string() + ":" + std::getenv("PATH"));
+
+    const Outcome outcome = Start({"--headless", "--window", "--capture", scratch.path + "/" + c.capture}, ShortRun);
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(outcome.exitCode, c.exitCode);
+    std::string message;
+    for (const char letter : c.message) message += letter == '@' ? scratch.path : std::string(1, letter);
+    EXPECT_EQ(outcome.message, message);
+    EXPECT_EQ(Contents(scratch.path), c.left);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "assets/mesh_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/xfile/dxfile.h"
 #include "support/scratch_directory.h"
 #include "support/xfile_writer.h"
 
@@ -328,6 +332,35 @@ TEST_F(MeshFileTest, BrokenFilesLeaveTheFileEmpty) {
   }
   EXPECT_EQ(LoadMeshFile(file, (scratch.path + "/missing.x").c_str()), DXFILEERR_FILENOTFOUND);
   EXPECT_EQ(file.root, nullptr);
+}
+
+// 0 when the file loads with the mesh refused, with no more than 4 GiB of address space.
+int LoadUnderFourGigabytes(const std::string& path) {
+  const rlimit limit{std::size_t{4} << 30, std::size_t{4} << 30};
+  setrlimit(RLIMIT_AS, &limit);
+  MeshFile file;
+  return LoadMeshFile(file, path.c_str()) == S_OK && file.root && !file.root->firstChild ? 0 : 1;
+}
+
+// The reader holds a Mesh to its template, but a template of another name may carry the Mesh
+// identifier and end at the face count: four billion faces in a few bytes. The loader sized its
+// table of faces from that count before it read a single face.
+TEST_F(MeshFileTest, AFaceCountTheDataCannotHoldIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  const GUID& mesh = TID_D3DRMMesh;
+  char id[40];
+  std::snprintf(id, sizeof id, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", mesh.Data1, mesh.Data2, mesh.Data3,
+                mesh.Data4[0], mesh.Data4[1], mesh.Data4[2], mesh.Data4[3], mesh.Data4[4], mesh.Data4[5],
+                mesh.Data4[6], mesh.Data4[7]);
+  XFileWriter x(false, 32);
+  x.Text("template CountOnly { <" + std::string(id) +
+         "> DWORD nVertices; array Vector vertices[nVertices]; DWORD nFaces; }\n");
+  x.Open("CountOnly", "liar").Integers({0, 0xFFFFFFFF}).Close();
+  const std::string path = scratch.Write("liar.x", x.bytes);
+  EXPECT_EXIT(std::_Exit(LoadUnderFourGigabytes(path)), testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(MeshFileTest, LoadingAgainReplacesTheTree) {

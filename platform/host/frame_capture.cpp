@@ -1,5 +1,6 @@
 #include "platform/host/frame_capture.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,29 +69,73 @@ pid_t Spawn(const std::vector<std::string>& arguments, int* stdinPipe) {
   return result == 0 ? process : -1;
 }
 
-bool Finished(pid_t process) {
+// The wait status of a finished process, or -1 when it cannot be had.
+int Wait(pid_t process) {
   int status = 0;
   while (waitpid(process, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (errno != EINTR) return -1;
+  return status;
 }
 
+bool Succeeded(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+std::string Describe(int status) {
+  if (status >= 0 && WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (status >= 0 && WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "unknown exit";
+}
+
+// Why a write into this file failed, with errno's word when the failing call left one.
+std::string WriteFailure(const std::string& file) {
+  return "could not write " + file + (errno ? " (" + std::string(std::strerror(errno)) + ")" : "");
+}
+
+// A pipe whose reader has gone raises SIGPIPE, which would end the whole program without a word;
+// it is held back while writing, so a broken pipe is an ordinary failed write.
 bool WriteAll(int descriptor, const std::uint8_t* data, size_t size) {
+  sigset_t pipeSignal, previous, pending;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+  bool written = true;
   while (size > 0) {
-    const ssize_t written = write(descriptor, data, size);
-    if (written < 0) {
+    const ssize_t count = write(descriptor, data, size);
+    if (count < 0) {
       if (errno == EINTR) continue;
-      return false;
+      written = false;
+      break;
     }
-    data += written;
-    size -= static_cast<size_t>(written);
+    data += count;
+    size -= static_cast<size_t>(count);
   }
-  return true;
+  if (!written && errno == EPIPE && !pendingBefore) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return written;
+}
+
+std::string FrameName(std::uint64_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(number));
+  return name;
+}
+
+// Where a video is joined before it takes its name: beside it, with the suffix ffmpeg reads
+// the format from.
+std::string PartialName(const std::string& path) {
+  const std::filesystem::path video(path);
+  return (video.parent_path() / (video.stem().string() + ".partial" + video.extension().string())).string();
 }
 
 }  // namespace
 
-bool WavWriter::Open(const std::string& path) {
+bool WavWriter::Open(const std::string& wavPath) {
+  path = wavPath;
   file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   // The sizes are filled in when the file is closed.
@@ -98,22 +143,24 @@ bool WavWriter::Open(const std::string& path) {
   return std::fwrite(header, 1, sizeof header, file) == sizeof header;
 }
 
-void WavWriter::Write(const std::int16_t* stereo, std::size_t count, int newRate) {
-  if (!file || count == 0) return;
+bool WavWriter::Write(const std::int16_t* stereo, std::size_t count, int newRate) {
+  if (!file || failed) return false;
   rate = newRate;
   bytes.resize(count * 4);
   for (std::size_t i = 0; i < count * 2; ++i) {
-    bytes[2 * i] = static_cast<std::uint8_t>(stereo[i]);
-    bytes[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(stereo[i]) >> 8);
+    const auto sample = static_cast<std::uint16_t>(stereo[i]);
+    bytes[i * 2] = static_cast<std::uint8_t>(sample);
+    bytes[i * 2 + 1] = static_cast<std::uint8_t>(sample >> 8);
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) failed = true;
+  failed = std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size();
   frames += count;
+  return !failed;
 }
 
 bool WavWriter::Close() {
   if (!file) return false;
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * 4);
-  std::fseek(file, 0, SEEK_SET);
+  if (std::fseek(file, 0, SEEK_SET) != 0) failed = true;
   std::fwrite("RIFF", 1, 4, file);
   Put32(file, 36 + dataBytes);
   std::fwrite("WAVEfmt ", 1, 8, file);
@@ -144,9 +191,11 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
 
   if (!capture->video) {
     std::error_code failure;
+    capture->madeFolder = !std::filesystem::exists(path, failure);
     std::filesystem::create_directories(path, failure);
     if (failure || !capture->wav.Open(path + "/music.wav")) {
       error = "cannot write into the folder " + path;
+      capture->RemoveFolderCapture();
       return nullptr;
     }
     return capture;
@@ -185,7 +234,7 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
 
 FrameCapture::~FrameCapture() {
   if (encoderInput >= 0) close(encoderInput);
-  if (encoderProcess > 0) Finished(encoderProcess);
+  if (encoderProcess > 0) Wait(encoderProcess);
   if (!workFolder.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(workFolder, ignored);
@@ -224,9 +273,9 @@ bool FrameCapture::AddFrame(const PixelTarget& frame) {
   ++framesWritten;
   if (!video) {
     Letterbox(frame);
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(framesWritten));
-    failed = FAILED(WritePngFile((path + name).c_str(), scaled.data(), width, height, width * 3));
+    const std::string name = path + FrameName(framesWritten);
+    errno = 0;
+    if (FAILED(WritePngFile(name.c_str(), scaled.data(), width, height, width * 3))) Fail(WriteFailure(name));
     return !failed;
   }
   if (frame.bits && frame.width == width && frame.height == height) {
@@ -244,32 +293,76 @@ bool FrameCapture::AddFrame(const PixelTarget& frame) {
     letterboxed.blueMask = 0x0000FF;
     ConvertToYuv420(letterboxed, yuv.data());
   }
-  failed = !WriteAll(encoderInput, yuv.data(), yuv.size());
+  if (!WriteAll(encoderInput, yuv.data(), yuv.size())) failed = encoderStopped = true;
   return !failed;
 }
 
+bool FrameCapture::AddAudio(const std::int16_t* stereo, std::size_t frames, int rate) {
+  if (failed) return false;
+  errno = 0;
+  if (!wav.Write(stereo, frames, rate)) Fail(WriteFailure(wav.Path()));
+  return !failed;
+}
+
+void FrameCapture::Fail(const std::string& why) {
+  failed = true;
+  failure = why;
+}
+
+void FrameCapture::RemoveFolderCapture() {
+  std::error_code ignored;
+  for (std::uint64_t frame = 1; frame <= framesWritten; ++frame) std::filesystem::remove(path + FrameName(frame), ignored);
+  std::filesystem::remove(path + "/music.wav", ignored);
+  if (madeFolder) std::filesystem::remove(path, ignored);  // only when nothing else came into it
+}
+
 bool FrameCapture::Close(std::string& error) {
-  const bool musicWritten = wav.Close();
-  if (!video) {
-    if (failed || !musicWritten) error = "could not write every frame into " + path;
-    return !failed && musicWritten;
-  }
+  if (video) return CloseVideo(error);
+  errno = 0;
+  if (!wav.Close() && !failed) Fail(WriteFailure(wav.Path()));
+  if (!failed) return true;
+  RemoveFolderCapture();
+  error = "capture failed: " + failure + "; removed the frames and music written so far into " + path;
+  return false;
+}
+
+bool FrameCapture::CloseVideo(std::string& error) {
+  errno = 0;
+  if (!wav.Close() && !failed) Fail(WriteFailure(wav.Path()));
   close(encoderInput);
   encoderInput = -1;
-  const bool encoded = Finished(encoderProcess);
+  const int encoding = Wait(encoderProcess);
   encoderProcess = -1;
-  if (failed || !encoded || !musicWritten) {
-    error = "ffmpeg could not encode the pictures of " + path;
+  std::string why;
+  if (encoderStopped)
+    why = "ffmpeg ended (" + Describe(encoding) + ") before it took every frame of " + path;
+  else if (failed)
+    why = failure;
+  else if (!Succeeded(encoding))
+    why = "ffmpeg could not encode the pictures of " + path + " (" + Describe(encoding) + ")";
+  if (!why.empty()) {
+    // The pictures so far live in the private folder, which goes with the capture.
+    error = "capture failed: " + why + "; nothing was written to " + path;
     return false;
   }
+
   const bool webm = Extension(path) == ".webm";
+  const std::string partial = PartialName(path);
   const std::vector<std::string> join = {
       "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", workFolder + (webm ? "/pictures.webm" : "/pictures.mkv"),
       "-i", workFolder + "/music.wav", "-c:v", "copy", "-c:a", webm ? "libopus" : "aac", "-b:a", "192k",
-      "-shortest", path};
+      "-shortest", partial};
   const pid_t joining = Spawn(join, nullptr);
-  if (joining < 0 || !Finished(joining)) {
-    error = "ffmpeg could not join the pictures and the music into " + path;
+  const int joined = joining < 0 ? -1 : Wait(joining);
+  std::error_code renaming;
+  if (Succeeded(joined)) std::filesystem::rename(partial, path, renaming);
+  if (!Succeeded(joined) || renaming) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    error = "capture failed: " + (renaming ? "could not rename " + partial + " to " + path + " (" + renaming.message() + ")"
+                                           : "ffmpeg could not join the pictures and the music into " + path + " (" +
+                                                 Describe(joined) + ")") +
+            "; removed the partial video " + partial;
     return false;
   }
   return true;

@@ -1,6 +1,8 @@
 #pragma once
 // Writes a run's pictures and music: a video file through ffmpeg (.mp4, .mkv, .webm), or a
-// folder of numbered PNG frames with the music as a WAV file.
+// folder of numbered PNG frames with the music as a WAV file. A capture that fails leaves
+// nothing half-written behind: the video file appears only once it is whole, and the frames
+// and music of a failed folder capture are removed.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,11 +15,14 @@
 class WavWriter {
  public:
   bool Open(const std::string& path);
-  void Write(const std::int16_t* stereo, std::size_t frames, int rate);
+  // False once anything could not be written.
+  bool Write(const std::int16_t* stereo, std::size_t frames, int rate);
   // Fills in the sizes; false when anything could not be written.
   bool Close();
+  const std::string& Path() const { return path; }
 
  private:
+  std::string path;
   std::FILE* file = nullptr;
   std::vector<std::uint8_t> bytes;
   std::uint64_t frames = 0;
@@ -31,9 +36,10 @@ class FrameCapture {
   ~FrameCapture();
 
   // One frame as presented (no bits: black), scaled into the capture's size with its aspect kept
-  // when it has another size.
+  // when it has another size. False once the capture has failed: nothing more is written.
   bool AddFrame(const PixelTarget& frame);
-  void AddAudio(const std::int16_t* stereo, std::size_t frames, int rate) { wav.Write(stereo, frames, rate); }
+  bool AddAudio(const std::int16_t* stereo, std::size_t frames, int rate);
+  // Finishes the files. On failure, error says why and what became of the partial capture.
   bool Close(std::string& error);
 
   int Width() const { return width; }
@@ -44,10 +50,15 @@ class FrameCapture {
   FrameCapture() = default;
   // The frame at the capture's size, on black: 8-bit RGB for picture files, 8-8-8 pixels for a video.
   void Letterbox(const PixelTarget& frame);
+  void Fail(const std::string& why);
+  bool CloseVideo(std::string& error);
+  // The frames and music written so far into a folder capture.
+  void RemoveFolderCapture();
 
   std::string path;
   bool video = false;
   int width = 0, height = 0;
+  bool madeFolder = false;  // a folder capture's folder did not exist before
   std::string workFolder;  // private: the video's pictures and music before they are joined
   std::vector<std::uint8_t> scaled;
   std::vector<std::uint8_t> yuv;  // a video's frame as the encoder takes it
@@ -56,4 +67,6 @@ class FrameCapture {
   int encoderProcess = -1;
   std::uint64_t framesWritten = 0;
   bool failed = false;
+  bool encoderStopped = false;  // ffmpeg stopped reading frames; its exit says more
+  std::string failure;          // why, when failed otherwise
 };

@@ -134,17 +134,19 @@ void HeadlessRun::WriteShot(double time) {
 }
 
 void HeadlessRun::WriteCaptureStep() {
-  capture->AddFrame(lastFrame);
+  bool captured = capture->AddFrame(lastFrame);
   // The music of exactly this sixtieth of a second, from the same clock as the picture.
   const int rate = audio.IsOpen() ? audio.Rate() : kSilentRate;
   static std::vector<std::int16_t> samples;
   const std::size_t frames = FramesInInterval(rate, captureSteps, kCaptureRate);
   samples.resize(frames * 2);
   RenderMusicSamples(samples.data(), frames);
-  capture->AddAudio(samples.data(), frames, rate);
+  captured = capture->AddAudio(samples.data(), frames, rate) && captured;
   ++captureSteps;
+  // A capture that cannot go on makes the rest of the run pointless.
+  if (!captured) EndRun();
 
-  if (captureSteps % kCaptureRate == 0) {
+  if (captured && captureSteps % kCaptureRate == 0) {
     const double seconds = static_cast<double>(captureSteps) / kCaptureRate;
     std::fprintf(stderr, "\rcapturing: %.0f s of the run, %llu frames, %.1f× real time   ", seconds,
                  static_cast<unsigned long long>(capture->FramesWritten()), seconds / std::max(RealSeconds(), 1e-3));
@@ -162,8 +164,11 @@ void HeadlessRun::ClockMoved() {
   const std::uint64_t demoTime = now - demoStart;
   for (; nextShot < options.shots.size() && SecondsToMicroseconds(options.shots[nextShot]) <= demoTime; ++nextShot)
     if (options.shots[nextShot] >= options.start) WriteShot(options.shots[nextShot]);
-  if (!ending && demoTime >= SecondsToMicroseconds(options.until) && IsWindow(mainWindow)) {
-    ending = true;
-    PostMessageA(mainWindow, WM_KEYDOWN, VK_ESCAPE, 1);
-  }
+  if (demoTime >= SecondsToMicroseconds(options.until)) EndRun();
+}
+
+void HeadlessRun::EndRun() {
+  if (ending || !IsWindow(mainWindow)) return;
+  ending = true;
+  PostMessageA(mainWindow, WM_KEYDOWN, VK_ESCAPE, 1);
 }

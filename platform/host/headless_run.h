@@ -38,6 +38,8 @@ class HeadlessRun : public HeadlessHost {
   const std::vector<std::uint8_t>& LastFrameRgb();
   void WriteShot(double time);
   void WriteCaptureStep();
+  // Ends the run through the Escape key, as a person would.
+  void EndRun();
 
   HostOptions options;
   StartPoint start;
