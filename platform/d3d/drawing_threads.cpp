@@ -39,12 +39,12 @@ int DefaultCount() {
 // How long an idle worker spins before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(200);
 
-constexpr std::uint64_t Pack(std::uint32_t job, int threads, int next, int count) {
-  return std::uint64_t{job} << 32 | std::uint64_t(threads) << 24 | std::uint64_t(next) << 12 | std::uint64_t(count);
+constexpr std::uint64_t PackJob(std::uint32_t number, int threads, int count) {
+  return std::uint64_t{number} << 32 | std::uint64_t(threads) << 16 | std::uint64_t(count);
 }
-constexpr int Threads(std::uint64_t claims) { return static_cast<int>(claims >> 24 & 0xFF); }
-constexpr int Next(std::uint64_t claims) { return static_cast<int>(claims >> 12 & 0xFFF); }
-constexpr int Count(std::uint64_t claims) { return static_cast<int>(claims & 0xFFF); }
+constexpr std::uint32_t JobNumber(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
+constexpr int JobThreads(std::uint64_t word) { return static_cast<int>(word >> 16 & 0xFFFF); }
+constexpr int JobCount(std::uint64_t word) { return static_cast<int>(word & 0xFFFF); }
 
 }  // namespace
 
@@ -92,14 +92,31 @@ std::uint32_t DrawingThreads::AwaitJob(std::uint32_t seen) {
   return now;
 }
 
-void DrawingThreads::ClaimTasks(int thread) {
-  std::uint64_t current = claims.load(std::memory_order_acquire);
-  while (thread < Threads(current) && Next(current) < Count(current)) {
-    if (!claims.compare_exchange_weak(current, current + (1u << 12), std::memory_order_acq_rel)) continue;
-    // The job's task and context stay as they are until every claimed task is done.
-    task(context, Next(current));
-    tasksDone.fetch_add(1, std::memory_order_release);
-    current = claims.load(std::memory_order_acquire);
+bool DrawingThreads::ClaimFrom(int list, std::uint32_t number, int threads, int count) {
+  std::atomic<std::uint64_t>& claimed = lists[list].claimed;
+  std::uint64_t current = claimed.load(std::memory_order_acquire);
+  for (;;) {
+    if (JobNumber(current) != number) return false;  // a later job: this one is done
+    const int taskNumber = list + static_cast<int>(current & 0xFFFFFFFF) * threads;
+    if (taskNumber >= count) return false;
+    if (claimed.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel)) {
+      // The job's task and context stay as they are until every claimed task is done.
+      task(context, taskNumber);
+      tasksDone.fetch_add(1, std::memory_order_release);
+      return true;
+    }
+  }
+}
+
+void DrawingThreads::TakePart(int thread) {
+  const std::uint64_t word = job.load(std::memory_order_acquire);
+  const std::uint32_t number = JobNumber(word);
+  const int threads = JobThreads(word), count = JobCount(word);
+  if (thread >= threads) return;
+  for (int i = 0; i < threads; ++i) {
+    const int list = (thread + i) % threads;
+    while (ClaimFrom(list, number, threads, count)) {
+    }
   }
 }
 
@@ -108,7 +125,7 @@ void DrawingThreads::WorkerLoop(int thread) {
   for (;;) {
     seen = AwaitJob(seen);
     if (stopping.load()) return;
-    ClaimTasks(thread);
+    TakePart(thread);
   }
 }
 
@@ -122,10 +139,13 @@ void DrawingThreads::Run(int threads, int count, DrawingTask newTask, void* newC
   task = newTask;
   context = newContext;
   tasksDone.store(0, std::memory_order_relaxed);
-  claims.store(Pack(++jobNumber, std::min(threads, 255), 0, count), std::memory_order_release);
+  ++jobNumber;
+  for (int list = 0; list < threads; ++list)
+    lists[list].claimed.store(std::uint64_t{jobNumber} << 32, std::memory_order_relaxed);
+  job.store(PackJob(jobNumber, threads, count), std::memory_order_release);
   wake.fetch_add(1);
   if (sleepers.load() > 0) wake.notify_all();
-  ClaimTasks(0);
+  TakePart(0);
   for (int spins = 0; tasksDone.load(std::memory_order_acquire) != count; ++spins) {
     Pause();
     // A worker the system has stopped in the middle of a task gets the core.

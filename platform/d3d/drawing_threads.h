@@ -1,9 +1,10 @@
 #pragma once
 // The threads that share a draw's pixels. The target's rows are cut into bands of kBandRows; a
-// band is one task, drawn by whichever thread claims it first, with every triangle of the batch
-// in the order of the draw. So each pixel has one owner at a time and the picture is the same
-// whatever the number of threads, and a thread the system holds back only leaves its share to
-// the others.
+// band is one task, drawn by one thread with every triangle of the batch in the order of the
+// draw, so each pixel has one owner at a time and the picture is the same whatever the number
+// of threads. Each thread has its bands (every threads-th one), so that a band stays in one
+// core's cache from draw to draw; a thread done with its own helps with the others', so one the
+// system holds back only leaves its share to the rest.
 
 #include <atomic>
 #include <cstdint>
@@ -39,7 +40,8 @@ class DrawingThreads {
   bool EnsureWorkers(int count);
   void WorkerLoop(int thread);
   std::uint32_t AwaitJob(std::uint32_t seen);
-  void ClaimTasks(int thread);
+  void TakePart(int thread);
+  bool ClaimFrom(int list, std::uint32_t job, int threads, int count);
 
   static constexpr int kMaxWorkers = 63;
   std::thread workers[kMaxWorkers];
@@ -48,9 +50,15 @@ class DrawingThreads {
   DrawingTask task = nullptr;
   void* context = nullptr;
   std::uint32_t jobNumber = 0;
-  // The job being shared out: its number (upper 32 bits), how many threads may take part (8
-  // bits), the next task to claim and the task count (12 bits each).
-  std::atomic<std::uint64_t> claims{0};
+  // The job being shared out: its number (upper 32 bits), how many threads take part and the
+  // task count (16 bits each).
+  std::atomic<std::uint64_t> job{0};
+  // Thread t's tasks are t, t + threads, t + 2·threads, ...: per thread, the job's number (upper
+  // 32 bits) and how many of its tasks have been claimed.
+  struct alignas(64) TaskList {
+    std::atomic<std::uint64_t> claimed{0};
+  };
+  TaskList lists[kMaxWorkers + 1];
   std::atomic<int> tasksDone{0};
   std::atomic<std::uint32_t> wake{0};
   std::atomic<int> sleepers{0};
