@@ -37,7 +37,7 @@ int DefaultCount() {
 }
 
 // How long an idle worker spins before it sleeps.
-constexpr auto kSpinTime = std::chrono::microseconds(200);
+constexpr auto kSpinTime = std::chrono::microseconds(50);
 
 constexpr std::uint64_t PackJob(std::uint32_t number, int threads, int count) {
   return std::uint64_t{number} << 32 | std::uint64_t(threads) << 16 | std::uint64_t(count);

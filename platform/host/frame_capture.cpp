@@ -1,5 +1,6 @@
 #include "platform/host/frame_capture.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -18,8 +19,8 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kVideoPreset = "superfast";
-constexpr const char* kVideoQuality = "16";
+constexpr const char* kVideoPreset = "ultrafast";
+constexpr const char* kVideoQuality = "17";
 
 void Put32(std::FILE* file, std::uint32_t value) {
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
@@ -187,7 +188,6 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
   const std::string extension = Extension(path);
   capture->video = extension == ".mp4" || extension == ".mkv" || extension == ".webm";
   capture->scaled.assign(static_cast<size_t>(width) * height * (capture->video ? 4 : 3), 0);
-  if (capture->video) capture->yuv.assign(Yuv420Size(width, height), 0);
 
   if (!capture->video) {
     std::error_code failure;
@@ -218,8 +218,9 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
       // Tagged as converted, so that players turn it back into the same colours.
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
       "-c:v", webm ? "libvpx-vp9" : "libx264",
-      // x264's quicker presets at a low quantizer: as close to the source as its slower ones at the
-      // usual quality, for more bytes and a fraction of the encoding time.
+      // x264's quickest preset at a low quantizer: as close to the source as its slower presets at
+      // the usual quality (the dithered pictures cost bits either way), for more bytes and about a
+      // third of the encoding time, so that recording runs at three times real time on two cores.
       webm ? "-deadline" : "-preset", webm ? "realtime" : kVideoPreset,
       webm ? "-b:v" : "-crf", webm ? "6M" : kVideoQuality,
       capture->workFolder + (webm ? "/pictures.webm" : "/pictures.mkv")};
@@ -229,10 +230,17 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
     error = "cannot start ffmpeg to write " + path + " (is it installed?)";
     return nullptr;
   }
+  // A frame is about a megabyte: a pipe that holds one takes it in a few writes, not hundreds.
+  fcntl(capture->encoderInput, F_SETPIPE_SZ, 1 << 20);
+  if (!capture->feed.Start(capture->encoderInput, width, height)) {
+    error = "cannot start the thread that feeds ffmpeg";
+    return nullptr;
+  }
   return capture;
 }
 
 FrameCapture::~FrameCapture() {
+  feed.Finish();
   if (encoderInput >= 0) close(encoderInput);
   if (encoderProcess > 0) Wait(encoderProcess);
   if (!workFolder.empty()) {
@@ -278,8 +286,10 @@ bool FrameCapture::AddFrame(const PixelTarget& frame) {
     if (FAILED(WritePngFile(name.c_str(), scaled.data(), width, height, width * 3))) Fail(WriteFailure(name));
     return !failed;
   }
-  if (frame.bits && frame.width == width && frame.height == height) {
-    ConvertToYuv420(frame, yuv.data());
+  bool handed;
+  if (frame.bits && frame.width == width && frame.height == height &&
+      (frame.bitsPerPixel == 16 || frame.bitsPerPixel == 32)) {
+    handed = feed.Hand(frame);
   } else {
     Letterbox(frame);
     PixelTarget letterboxed;
@@ -291,10 +301,76 @@ bool FrameCapture::AddFrame(const PixelTarget& frame) {
     letterboxed.redMask = 0xFF0000;
     letterboxed.greenMask = 0x00FF00;
     letterboxed.blueMask = 0x0000FF;
-    ConvertToYuv420(letterboxed, yuv.data());
+    handed = feed.Hand(letterboxed);
   }
-  if (!WriteAll(encoderInput, yuv.data(), yuv.size())) failed = encoderStopped = true;
+  if (!handed) failed = encoderStopped = true;
   return !failed;
+}
+
+bool EncoderFeed::Start(int encoderInput, int width, int height) {
+  descriptor = encoderInput;
+  yuv.assign(Yuv420Size(width, height), 0);
+  for (Waiting& place : waiting) place.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  try {
+    thread = std::thread(&EncoderFeed::Feed, this);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+bool EncoderFeed::Hand(const PixelTarget& frame) {
+  std::unique_lock<std::mutex> lock(mutex);
+  changed.wait(lock, [&] { return count < kWaiting || writeFailed; });
+  if (writeFailed) return false;
+  Waiting& place = waiting[(first + count) % kWaiting];
+  lock.unlock();
+  // Only this thread fills places, and the feeding thread leaves this one alone until it is counted.
+  const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * (frame.bitsPerPixel / 8);
+  for (int y = 0; y < frame.height; ++y)
+    std::memcpy(&place.pixels[y * rowBytes], frame.bits + y * frame.pitch, rowBytes);
+  place.frame = frame;
+  place.frame.bits = place.pixels.data();
+  place.frame.pitch = static_cast<std::ptrdiff_t>(rowBytes);
+  lock.lock();
+  if (writeFailed) return false;
+  ++count;
+  changed.notify_all();
+  return true;
+}
+
+void EncoderFeed::Feed() {
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    changed.wait(lock, [&] { return count > 0 || ending; });
+    if (count == 0) return;
+    Waiting& place = waiting[first];
+    lock.unlock();
+    ConvertToYuv420(place.frame, yuv.data());
+    const bool written = WriteAll(descriptor, yuv.data(), yuv.size());
+    lock.lock();
+    first = (first + 1) % kWaiting;
+    --count;
+    if (!written) {
+      // Nothing more can go in: what waits is dropped, and the run is told at its next frame.
+      writeFailed = true;
+      first = (first + count) % kWaiting;
+      count = 0;
+    }
+    changed.notify_all();
+  }
+}
+
+bool EncoderFeed::Finish() {
+  if (thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ending = true;
+    }
+    changed.notify_all();
+    thread.join();
+  }
+  return !writeFailed;
 }
 
 bool FrameCapture::AddAudio(const std::int16_t* stereo, std::size_t frames, int rate) {
@@ -327,6 +403,7 @@ bool FrameCapture::Close(std::string& error) {
 }
 
 bool FrameCapture::CloseVideo(std::string& error) {
+  if (!feed.Finish()) failed = encoderStopped = true;
   errno = 0;
   if (!wav.Close() && !failed) Fail(WriteFailure(wav.Path()));
   close(encoderInput);

@@ -4,10 +4,13 @@
 // nothing half-written behind: the video file appears only once it is whole, and the frames
 // and music of a failed folder capture are removed.
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/pixel_target.h"
@@ -28,6 +31,39 @@ class WavWriter {
   std::uint64_t frames = 0;
   int rate = 48000;
   bool failed = false;
+};
+
+// Frames on their way to the encoder: the run hands each one over and goes on drawing while a
+// thread of the capture converts it (ConvertToYuv420) and writes it into the encoder's input.
+class EncoderFeed {
+ public:
+  EncoderFeed() = default;
+  ~EncoderFeed() { Finish(); }
+  EncoderFeed(const EncoderFeed&) = delete;
+  EncoderFeed& operator=(const EncoderFeed&) = delete;
+
+  bool Start(int encoderInput, int width, int height);
+  // A frame of the capture's size in 16 or 32 bits per pixel, copied into a free place (waiting
+  // for one when all are taken); false once a write has failed.
+  bool Hand(const PixelTarget& frame);
+  // Writes what was handed over and ends the thread; false when a write failed.
+  bool Finish();
+
+ private:
+  void Feed();
+
+  static constexpr int kWaiting = 3;
+  struct Waiting {
+    std::vector<std::uint8_t> pixels;
+    PixelTarget frame;
+  } waiting[kWaiting];
+  int first = 0, count = 0;  // the frames waiting, oldest first
+  bool ending = false, writeFailed = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread thread;
+  int descriptor = -1;
+  std::vector<std::uint8_t> yuv;
 };
 
 class FrameCapture {
@@ -61,7 +97,7 @@ class FrameCapture {
   bool madeFolder = false;  // a folder capture's folder did not exist before
   std::string workFolder;  // private: the video's pictures and music before they are joined
   std::vector<std::uint8_t> scaled;
-  std::vector<std::uint8_t> yuv;  // a video's frame as the encoder takes it
+  EncoderFeed feed;
   WavWriter wav;
   int encoderInput = -1;  // ffmpeg's standard input
   int encoderProcess = -1;
