@@ -114,6 +114,7 @@ HRESULT Surface::Unlock(RECT*) {
   if (!locked) return DDERR_NOTLOCKED;
   locked = false;
   ++contentVersion;
+  PrepareSamplingCopies();
   return S_OK;
 }
 
@@ -149,7 +150,14 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
                                sourceArea.right - sourceArea.left, sourceArea.bottom - sourceArea.top, from->format};
   if (!StretchBlit(destination, sourcePixels)) return DDERR_INVALIDPIXELFORMAT;
   ++contentVersion;
+  PrepareSamplingCopies();
   return S_OK;
+}
+
+void Surface::PrepareSamplingCopies() {
+  // Made now, while a texture is being filled (as a rule before the drawing starts), instead of
+  // in the middle of the first frame that draws with it.
+  if (caps.dwCaps & DDSCAPS_TEXTURE) BilinearQuads();
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface7*, DWORD) {

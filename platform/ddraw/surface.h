@@ -69,6 +69,7 @@ class Surface final : public IDirectDrawSurface7 {
   Surface(IDirectDraw7* owner, const DDSCAPS2& caps, int width, int height, int pitch, PixelFormat format,
           DWORD textureStage, std::unique_ptr<std::uint8_t[]> pixels);
   ~Surface() override;
+  void PrepareSamplingCopies();
 
   ULONG references = 1;
   IDirectDraw7* owner;
