@@ -78,20 +78,6 @@ inline __m512i Narrow(const Channels& c) {
   return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(c.low)), _mm512_cvtepi16_epi8(c.high), 1);
 }
 
-// The low 16 bits of each 32-bit lane, repeated in the four channel lanes of its pixel: pixels
-// 0 to 7 in the first register, 8 to 15 in the second.
-inline Channels SpreadToChannels(__m512i perPixel) {
-  const __m512i low = _mm512_set_epi16(14, 14, 14, 14, 12, 12, 12, 12, 10, 10, 10, 10, 8, 8, 8, 8, 6, 6, 6, 6, 4, 4,
-                                       4, 4, 2, 2, 2, 2, 0, 0, 0, 0);
-  const __m512i high = _mm512_add_epi16(low, _mm512_set1_epi16(16));
-  return {_mm512_permutexvar_epi16(low, perPixel), _mm512_permutexvar_epi16(high, perPixel)};
-}
-
-// a + (b − a)·f in 16-bit lanes of channels 0..255, f given as fraction·128 (0..32640).
-inline __m512i Lerp(__m512i a, __m512i b, __m512i f) {
-  return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f));
-}
-
 // Texture times diffuse, t·d/255 as (t·257)·d'/2^24 with d' = d·257, exact for d = 255.
 inline __m512i Modulate(__m512i texels, __m512i diffuse) {
   const __m512i scaled = _mm512_or_si512(texels, _mm512_slli_epi16(texels, 8));
