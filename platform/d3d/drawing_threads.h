@@ -25,7 +25,7 @@ using DrawingTask = void (*)(void* context, int task);
 // for a moment, as the next draw usually follows within microseconds, and then sleep.
 class DrawingThreads {
  public:
-  static constexpr int kMaxTasks = 4095;
+  static constexpr int kMaxTasks = 0xFFFF;  // the task count's share of a job's word
 
   DrawingThreads() = default;
   ~DrawingThreads();

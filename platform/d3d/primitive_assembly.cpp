@@ -125,13 +125,8 @@ void PrimitiveAssembly::RasterTriangle(const RasterVertex& a, const RasterVertex
   const int top = triangle.minY / kBandRows, bottom = triangle.maxY / kBandRows;
   for (int band = top; band <= bottom; ++band)
     bandTriangles[band * kTriangleBatch + bandTriangleCounts[band]++] = static_cast<std::uint16_t>(triangleCount);
-  if (lastBand < firstBand) {
-    firstBand = top;
-    lastBand = bottom;
-  } else {
-    firstBand = std::min(firstBand, top);
-    lastBand = std::max(lastBand, bottom);
-  }
+  firstBand = std::min(firstBand, top);
+  lastBand = std::max(lastBand, bottom);
   if (++triangleCount == kTriangleBatch) DrawBatch();
 }
 
@@ -154,7 +149,7 @@ void PrimitiveAssembly::DrawBatch() {
   for (int band = firstBand; band <= lastBand; ++band) bandTriangleCounts[band] = 0;
   triangleCount = 0;
   batchArea = 0;
-  firstBand = 0;
+  firstBand = kMaxSharedRows / kBandRows;
   lastBand = -1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/d3d/clipping.h"
 #include "platform/d3d/device_state.h"
+#include "platform/d3d/drawing_threads.h"
 #include "platform/d3d/pixel_pipeline.h"
 
 class Surface;
@@ -59,7 +60,7 @@ class PrimitiveAssembly {
   std::int64_t batchArea = 0;
   std::unique_ptr<std::uint16_t[]> bandTriangles;  // kTriangleBatch per band
   std::unique_ptr<std::uint16_t[]> bandTriangleCounts;
-  int firstBand = 0, lastBand = -1;
+  int firstBand = kMaxSharedRows / kBandRows, lastBand = -1;  // none while the batch is empty
   int threads = 1;
   VertexSetup vertexSetup{};
   SetupOptions setupOptions{};
