@@ -132,7 +132,7 @@ Drawing Draw(const Case& c, KernelChoice choice, const std::vector<std::uint32_t
     SetupOptions options{CullMode::None, c.perspective, ScissorRect{0, 0, kSize, kSize}, kTextureSize, kTextureSize};
     TriangleSetup triangle;
     if (!SetupTriangle(corners[0], corners[1], corners[2], options, &triangle)) continue;
-    RasterizeTriangle(triangle, [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); });
+    DrawTriangleRows(pipeline, triangle, triangle.minY, triangle.maxY);
   }
   return drawing;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/d3d/fused_spans.h"
+#include "platform/d3d/rasterizer.h"
 #include "platform/d3d/span_stepping.h"
 
 namespace {
@@ -112,6 +113,12 @@ void StagedSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, in
   }
 }
 
+template <bool Bilinear>
+void StagedRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY) {
+  TriangleRows rows(triangle, firstY, lastY);
+  for (int y, x0, x1; rows.Next(&y, &x0, &x1);) StagedSpan<Bilinear>(pipeline, triangle, y, x0, x1);
+}
+
 }  // namespace
 
 void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice) {
@@ -120,7 +127,7 @@ void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice) {
     const bool bilinear = minified ? pipeline->bilinearMinify : pipeline->bilinearMagnify;
     SpanKernel kernel = choice != KernelChoice::General ? FusedSpanKernel(*pipeline, bilinear, choice) : nullptr;
     if (!kernel) {
-      kernel = bilinear ? StagedSpan<true> : StagedSpan<false>;
+      kernel = bilinear ? StagedRows<true> : StagedRows<false>;
       pipeline->staged = true;
     }
     pipeline->kernels[minified] = kernel;

@@ -8,7 +8,8 @@
 #include "platform/d3d/triangle_setup.h"
 
 struct PixelPipeline;
-using SpanKernel = void (*)(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1);
+// Draws the spans of a triangle's rows firstY to lastY.
+using SpanKernel = void (*)(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY);
 
 struct PixelPipeline {
   DepthState depth;
@@ -29,6 +30,6 @@ enum class KernelChoice { Fastest, EightWide, FourWide, General };
 // Picks the kernels for the states above; call after changing them.
 void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice = KernelChoice::Fastest);
 
-inline void DrawSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
-  pipeline.kernels[triangle.minified ? 1 : 0](pipeline, triangle, y, x0, x1);
+inline void DrawTriangleRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY) {
+  pipeline.kernels[triangle.minified ? 1 : 0](pipeline, triangle, firstY, lastY);
 }

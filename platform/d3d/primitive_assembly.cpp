@@ -5,7 +5,6 @@
 
 #include "platform/d3d/direct3d.h"
 #include "platform/d3d/drawing_threads.h"
-#include "platform/d3d/rasterizer.h"
 #include "platform/ddraw/surface.h"
 
 namespace {
@@ -116,7 +115,7 @@ void PrimitiveAssembly::RasterTriangle(const RasterVertex& a, const RasterVertex
   if (threads == 1) {
     TriangleSetup triangle;
     if (!SetupTriangle(a, b, c, setupOptions, &triangle)) return;
-    RasterizeTriangle(triangle, [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); });
+    DrawTriangleRows(pipeline, triangle, triangle.minY, triangle.maxY);
     return;
   }
   TriangleSetup& triangle = triangles[triangleCount];
@@ -136,9 +135,7 @@ void PrimitiveAssembly::DrawBand(void* context, int task) {
   const int band = self->firstBand + task;
   const std::uint16_t* list = &self->bandTriangles[band * kTriangleBatch];
   for (int i = 0; i < self->bandTriangleCounts[band]; ++i) {
-    const TriangleSetup& triangle = self->triangles[list[i]];
-    RasterizeTriangleRows(triangle, band * kBandRows, band * kBandRows + kBandRows - 1,
-                          [&](int y, int x0, int x1) { DrawSpan(pipeline, triangle, y, x0, x1); });
+    DrawTriangleRows(pipeline, self->triangles[list[i]], band * kBandRows, band * kBandRows + kBandRows - 1);
   }
 }
 

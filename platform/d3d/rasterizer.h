@@ -55,32 +55,73 @@ void RasterizeTriangle(const TriangleSetup& triangle, DrawSpan&& drawSpan) {
   RasterizeTriangleRows(triangle, triangle.minY, triangle.maxY, drawSpan);
 }
 
+// The covered spans of rows firstY to lastY, one row at a time:
+//   for (int y, x0, x1; rows.Next(&y, &x0, &x1);) ...
+// Inside an edge: a·x + b·y + c' >= 0, with c' = c − 1 off top-left edges so that E = 0 fails.
+// Along a row, a > 0 bounds the span on the left at −floor((b·y + c') / a) and a < 0 on the
+// right at floor((b·y + c') / −a); a level edge (a = 0) bounds the rows instead.
+class TriangleRows {
+ public:
+  TriangleRows(const TriangleSetup& triangle, int firstY, int lastY)
+      : y(std::max(firstY, triangle.minY)), lastY(std::min(lastY, triangle.maxY)),
+        minX(triangle.minX), maxX(triangle.maxX) {
+    for (const EdgeFunction& edge : triangle.edges) {
+      const std::int64_t c = edge.c - (edge.topLeft ? 0 : 1);
+      if (edge.a != 0) continue;
+      if (edge.b > 0)
+        y = static_cast<int>(std::max<std::int64_t>(y, -FloorDivide(c, edge.b)));
+      else if (edge.b < 0)
+        this->lastY = static_cast<int>(std::min<std::int64_t>(this->lastY, FloorDivide(c, -edge.b)));
+      else if (c < 0)
+        this->lastY = y - 1;
+    }
+    for (const EdgeFunction& edge : triangle.edges) {
+      if (edge.a == 0) continue;
+      const std::int64_t row = edge.b * y + edge.c - (edge.topLeft ? 0 : 1);
+      if (edge.a > 0)
+        lefts[leftCount++].Start(row, edge.b, edge.a);
+      else
+        rights[rightCount++].Start(row, edge.b, -edge.a);
+    }
+  }
+
+  bool Next(int* row, int* x0, int* x1) {
+    while (y <= lastY) {
+      std::int64_t left = minX, right = maxX;
+      for (int i = 0; i < leftCount; ++i) {
+        left = std::max(left, -lefts[i].Quotient());
+        lefts[i].NextRow();
+      }
+      for (int i = 0; i < rightCount; ++i) {
+        right = std::min(right, rights[i].Quotient());
+        rights[i].NextRow();
+      }
+      const int current = y++;
+      if (left <= right) {
+        *row = current;
+        *x0 = static_cast<int>(left);
+        *x1 = static_cast<int>(right) + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  using EdgeWalk = rasterizer_detail::EdgeWalk;
+  // floor(value / denominator) for denominator > 0.
+  static std::int64_t FloorDivide(std::int64_t value, std::int64_t denominator) {
+    const std::int64_t quotient = value / denominator;
+    return quotient - (quotient * denominator > value);
+  }
+  EdgeWalk lefts[3], rights[3];
+  int leftCount = 0, rightCount = 0;
+  int y, lastY;
+  std::int64_t minX, maxX;
+};
+
 template <typename DrawSpan>
 void RasterizeTriangleRows(const TriangleSetup& triangle, int firstY, int lastY, DrawSpan&& drawSpan) {
-  using rasterizer_detail::EdgeWalk;
-  firstY = std::max(firstY, triangle.minY);
-  lastY = std::min(lastY, triangle.maxY);
-  // Inside an edge: a·x + row >= 0, with row lowered by one off top-left edges so that E = 0
-  // fails. a > 0 bounds the span on the left at −floor(row / a), a < 0 on the right at
-  // floor(row / −a); a = 0 keeps or empties the whole row by the sign of row.
-  EdgeWalk walks[3];
-  for (int i = 0; i < 3; ++i) {
-    const EdgeFunction& edge = triangle.edges[i];
-    const std::int64_t row = edge.b * firstY + edge.c - (edge.topLeft ? 0 : 1);
-    walks[i].Start(row, edge.b, edge.a != 0 ? (edge.a > 0 ? edge.a : -edge.a) : 1);
-  }
-  for (int y = firstY; y <= lastY; ++y) {
-    std::int64_t left = triangle.minX, right = triangle.maxX;
-    for (int i = 0; i < 3; ++i) {
-      const std::int64_t a = triangle.edges[i].a, bound = walks[i].Quotient();
-      if (a > 0)
-        left = std::max(left, -bound);
-      else if (a < 0)
-        right = std::min(right, bound);
-      else if (bound < 0)
-        right = left - 1;
-      walks[i].NextRow();
-    }
-    if (left <= right) drawSpan(y, static_cast<int>(left), static_cast<int>(right) + 1);
-  }
+  TriangleRows rows(triangle, firstY, lastY);
+  for (int y, x0, x1; rows.Next(&y, &x0, &x1);) drawSpan(y, x0, x1);
 }

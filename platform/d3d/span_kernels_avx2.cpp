@@ -309,7 +309,7 @@ void BlockSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
   }
 }
 
-struct Avx2Kernels {
+struct Avx2Kernels : SpanByRows<Avx2Kernels> {
   template <bool Target565, Texturing Texture, bool Modulate, Blending Blend, DepthBuffer Depth>
   static void Span(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
     BlockSpan<Target565, Texture, Modulate, Blend, Depth>(pipeline, triangle, y, x0, x1);

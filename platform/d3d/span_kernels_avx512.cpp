@@ -7,6 +7,7 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <type_traits>
 
 #if defined(__clang__)
@@ -96,9 +97,10 @@ inline __m512i BlendByAlpha(__m512i source, __m512i target) {
 // Sixteen bilinear samples from the texel quads at offsets (Surface::BilinearQuads), weighted by
 // the fractions fx and fy (0..255). One 16-byte load gives a pixel's four texels with each
 // texel's channel beside its right neighbour's, so that one byte multiply-add blends across;
-// the fractions are rounded to 6 bits, as byte weights (64 − f, f).
+// the fractions are rounded to 6 bits, as byte weights (64 − f, f). upperEight false leaves
+// pixels 8 to 15 out.
 __attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quads, __m512i offsets, __m512i fx,
-                                                       __m512i fy) {
+                                                       __m512i fy, bool upperEight) {
   alignas(64) std::uint32_t at[kBlock];
   _mm512_store_si512(at, offsets);
   const __m512i two = _mm512_set1_epi32(2);
@@ -138,7 +140,9 @@ __attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quad
   };
   // Lanes hold pixels 0, 4, 1, 5, 2, 6, 3, 7 (of eight): put them in order.
   const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
-  return {_mm512_permutexvar_epi64(order, eight(0)), _mm512_permutexvar_epi64(order, eight(8))};
+  // Short spans end in the first eight pixels; their upper half is left unread.
+  return {_mm512_permutexvar_epi64(order, eight(0)),
+          upperEight ? _mm512_permutexvar_epi64(order, eight(8)) : _mm512_setzero_si512()};
 }
 
 // Lanes that failed are merged with what was there before the block is stored: a masked store
@@ -157,164 +161,234 @@ inline void StoreBlock(std::uint32_t* at, bool whole, __mmask16 inside, __m512i 
     _mm512_mask_storeu_epi32(at, inside, values);
 }
 
+// Lane i of four, in every lane of sixteen.
+template <int Lane>
+inline __m512 LaneOf(__m128 values) {
+  return _mm512_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(values, values, Lane)));
+}
+
+// A span's diffuse colour: blue, green, red and alpha with 255 scaled to 65535 at its first pixel
+// and the step per pixel, four 16-bit lanes each, rounded so that the last pixel never passes
+// the value at the span's end.
+struct SpanColour {
+  __m128i start, step;
+};
+
+inline SpanColour ColourAcross(const TriangleSetup& triangle, int y, int x0, int x1) {
+  const auto& colour = triangle.screenColour;
+  const __m128 rowValue =
+      _mm_fmadd_ps(_mm_load_ps(colour.dy), _mm_set1_ps(static_cast<float>(y)), _mm_load_ps(colour.c));
+  const __m128 dx = _mm_load_ps(colour.dx);
+  // Clamped first, so that truncating is rounding down.
+  auto valueAt = [&](int x) {
+    const __m128 value = _mm_fmadd_ps(dx, _mm_set1_ps(static_cast<float>(x)), rowValue);
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(257.0f)));
+  };
+  const __m128i start = valueAt(x0), end = valueAt(x1 - 1);
+  const float perStep = x1 - x0 > 1 ? 1.0f / static_cast<float>(x1 - x0 - 1) : 0.0f;
+  const __m128i step = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(end, start)), _mm_set1_ps(perStep)));
+  // Values reach 65535 and steps are added modulo 2^16: keep the low half of each lane.
+  return {_mm_cvtepi32_epi16(start), _mm_cvtepi32_epi16(step)};
+}
+
+// One function per state combination draws a triangle's rows. What stays the same across the
+// triangle is prepared once; each row then needs its span's starting values, found from the
+// triangle's planes in double precision, and its blocks of sixteen pixels.
 template <bool Target565, Texturing Texture, bool ModulateDiffuse, Blending Blend, DepthBuffer Depth>
-void BlockSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
+void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY) {
   using Pixel = std::conditional_t<Target565, std::uint16_t, std::uint32_t>;
   using DepthCell = std::conditional_t<Depth == DepthBuffer::Bits32, std::uint32_t, std::uint16_t>;
-  constexpr FusedStates kStates{Target565, Texture, ModulateDiffuse, Blend, Depth};
-  SpanSetup span;
-  PrepareSpan(pipeline, triangle, kStates, y, x0, x1, &span);
   const __m512 laneIndex = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   // Without perspective the divisor is 1 everywhere.
   const bool perspective = triangle.perspective;
 
   const DepthState& depth = pipeline.depth;
   const DepthCompare compare(depth);
-  DepthCell* depthRow = nullptr;
-  if constexpr (Depth != DepthBuffer::None)
-    depthRow = reinterpret_cast<DepthCell*>(depth.buffer + static_cast<std::ptrdiff_t>(y) * depth.pitch);
-  // 32-bit depth of lane i of a block: the block's start plus i steps.
-  __m512i depthStepsLow = _mm512_setzero_si512(), depthStepsHigh = _mm512_setzero_si512();
-  if constexpr (Depth == DepthBuffer::Bits32) {
-    const __m512i step = _mm512_set1_epi64(span.depth32Step);
-    depthStepsLow = _mm512_mullo_epi64(step, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
-    depthStepsHigh = _mm512_mullo_epi64(step, _mm512_setr_epi64(8, 9, 10, 11, 12, 13, 14, 15));
-  }
-
   const OutputState& output = pipeline.output;
-  Pixel* targetRow = reinterpret_cast<Pixel*>(output.buffer + static_cast<std::ptrdiff_t>(y) * output.pitch);
   const __m512i keepAlpha = _mm512_set1_epi32(output.format == PixelFormat::Argb8888 ? -1 : 0x00FFFFFF);
-  // Blocks start at x0 plus multiples of sixteen, where the four-pixel dither pattern repeats:
-  // one pattern serves them all.
-  __m512i dither = _mm512_setzero_si512();
-  if (Target565 && output.dither)
-    dither = _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDitherRows.At(x0, y))));
+  const bool dithered = Target565 && output.dither;
 
-  // Diffuse colour of each pixel of a block at the span's start, and its step per pixel.
-  Channels colour{_mm512_setzero_si512(), _mm512_setzero_si512()};
-  __m512i colourStep = _mm512_setzero_si512();
-  if constexpr (ModulateDiffuse) {
-    std::uint64_t first, step;
-    static_assert(sizeof first == sizeof span.colourStart && sizeof step == sizeof span.colourStep);
-    __builtin_memcpy(&first, span.colourStart, sizeof first);
-    __builtin_memcpy(&step, span.colourStep, sizeof step);
-    colourStep = _mm512_set1_epi64(static_cast<long long>(step));
-    const __m512i start = _mm512_set1_epi64(static_cast<long long>(first));
-    const __m512i pixel = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1,
-                                           1, 1, 0, 0, 0, 0);
-    colour.low = _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, pixel));
-    colour.high = _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, _mm512_add_epi16(pixel, _mm512_set1_epi16(8))));
-  }
-
+  // Texture coordinates in texels with 8 fraction bits (divided by w with perspective), reciprocal
+  // w and 16-bit depth, as planes: value = c + dx·x + dy·y.
   const TextureSampler& sampler = pipeline.sampler;
+  const double uScale = sampler.width * 256.0, vScale = sampler.height * 256.0;
+  const Plane& u = triangle.varyings[kU];
+  const Plane& v = triangle.varyings[kV];
+  const Plane& rhw = triangle.rhw;
+  const Plane& z = triangle.z;
+  const __m256d planeC = _mm256_setr_pd(u.c * uScale, v.c * vScale, rhw.c, z.c * 65535.0);
+  const __m256d planeDx = _mm256_setr_pd(u.dx * uScale, v.dx * vScale, rhw.dx, z.dx * 65535.0);
+  const __m256d planeDy = _mm256_setr_pd(u.dy * uScale, v.dy * vScale, rhw.dy, z.dy * 65535.0);
+  const __m128 steps = _mm256_cvtpd_ps(planeDx);
+  const __m512 uStep = LaneOf<0>(steps);
+  const __m512 vStep = LaneOf<1>(steps);
+  const __m512 rhwStep = LaneOf<2>(steps);
+  const __m512 depthStep = LaneOf<3>(steps);
+  const double shift = Texture == Texturing::Bilinear ? 0.5 : 0.0;
+  const __m512 uBias = _mm512_set1_ps(static_cast<float>((triangle.textureOffsetU - shift) * 256.0));
+  const __m512 vBias = _mm512_set1_ps(static_cast<float>((triangle.textureOffsetV - shift) * 256.0));
+
   const __m512i wrapX = _mm512_set1_epi32(sampler.width - 1), wrapY = _mm512_set1_epi32(sampler.height - 1);
   // x + y · rowLength (texels) or x + y · width (quads) from x and y side by side in 16-bit halves.
   const int rowLength = Texture == Texturing::Bilinear ? sampler.width : sampler.rowLength;
   const __m512i rowWeights = _mm512_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(rowLength) << 16) | 1));
+  // The pixel of each 16-bit colour lane in a register of eight pixels.
+  const __m512i colourPixel = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2,
+                                               1, 1, 1, 1, 0, 0, 0, 0);
 
-  for (int blockX = x0; blockX < x1; blockX += kBlock) {
-    const int left = x1 - blockX;
-    const bool whole = left >= kBlock;
-    const __mmask16 inside = whole ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
-    __mmask16 pass = inside;
-    Pixel* pixels = targetRow + blockX;
-    const int offset = blockX - x0;
-    const __m512 index = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(offset)), laneIndex);
+  TriangleRows rows(triangle, firstY, lastY);
+  for (int y, x0, x1; rows.Next(&y, &x0, &x1);) {
+    const __m128 starts = _mm256_cvtpd_ps(_mm256_fmadd_pd(
+        planeDx, _mm256_set1_pd(x0), _mm256_fmadd_pd(planeDy, _mm256_set1_pd(y), planeC)));
+    const __m512 uStart = LaneOf<0>(starts);
+    const __m512 vStart = LaneOf<1>(starts);
+    const __m512 rhwStart = LaneOf<2>(starts);
+    const __m512 depthStart = LaneOf<3>(starts);
 
-    if constexpr (Depth == DepthBuffer::Bits16) {
-      DepthCell* cells = depthRow + blockX;
-      const __m256i stored16 = _mm256_maskz_loadu_epi16(inside, cells);
-      const __m512i stored = _mm512_cvtepu16_epi32(stored16);
-      __m512 z = _mm512_fmadd_ps(index, _mm512_set1_ps(span.depthStep), _mm512_set1_ps(span.depthStart));
-      z = _mm512_min_ps(_mm512_max_ps(z, _mm512_setzero_ps()), _mm512_set1_ps(65535.0f));
-      const __m512i incoming = _mm512_cvtps_epi32(z);
-      pass &= compare.Passes(incoming, stored);
-      StoreBlock(cells, whole, inside, _mm256_mask_mov_epi16(stored16, pass & compare.write, _mm512_cvtepi32_epi16(incoming)));
-    } else if constexpr (Depth == DepthBuffer::Bits32) {
-      DepthCell* cells = depthRow + blockX;
-      const __m512i stored = _mm512_maskz_loadu_epi32(inside, cells);
-      const __m512i base = _mm512_set1_epi64(span.depth32Start + span.depth32Step * offset);
-      const __m256i low = _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsLow), kDepth32FractionBits));
-      const __m256i high =
-          _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsHigh), kDepth32FractionBits));
-      const __m512i incoming = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-      pass &= compare.Passes(incoming, stored);
-      StoreBlock(cells, whole, inside, _mm512_mask_mov_epi32(stored, pass & compare.write, incoming));
+    DepthCell* depthRow = nullptr;
+    if constexpr (Depth != DepthBuffer::None)
+      depthRow = reinterpret_cast<DepthCell*>(depth.buffer + static_cast<std::ptrdiff_t>(y) * depth.pitch);
+    // 32-bit depth in 40.24 fixed point, clamped at both ends of the span; lane i of a block is
+    // the block's start plus i steps.
+    std::int64_t depth32Start = 0, depth32Step = 0;
+    __m512i depthStepsLow = _mm512_setzero_si512(), depthStepsHigh = _mm512_setzero_si512();
+    if constexpr (Depth == DepthBuffer::Bits32) {
+      constexpr double kScale = 4294967295.0 * 16777216.0, kHalf = 8388608.0;
+      depth32Start = static_cast<std::int64_t>(std::clamp(z.At(x0, y), 0.0, 1.0) * kScale + kHalf);
+      const auto end = static_cast<std::int64_t>(std::clamp(z.At(x1 - 1, y), 0.0, 1.0) * kScale + kHalf);
+      // Rounded towards zero, so that the last pixel never passes the end.
+      if (x1 - x0 > 1) depth32Step = static_cast<std::int64_t>(static_cast<double>(end - depth32Start) / (x1 - x0 - 1));
+      const __m512i step = _mm512_set1_epi64(depth32Step);
+      depthStepsLow = _mm512_mullo_epi64(step, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+      depthStepsHigh = _mm512_mullo_epi64(step, _mm512_setr_epi64(8, 9, 10, 11, 12, 13, 14, 15));
     }
-    if (!pass) continue;
 
-    Channels diffuse = colour;
+    Pixel* targetRow = reinterpret_cast<Pixel*>(output.buffer + static_cast<std::ptrdiff_t>(y) * output.pitch);
+    // Blocks start at x0 plus multiples of sixteen, where the four-pixel dither pattern repeats:
+    // one pattern serves them all.
+    __m512i dither = _mm512_setzero_si512();
+    if (dithered)
+      dither = _mm512_broadcast_i64x4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDitherRows.At(x0, y))));
+
+    // Diffuse colour of each pixel of a block at the span's start, and its step per pixel.
+    Channels colour{_mm512_setzero_si512(), _mm512_setzero_si512()};
+    __m512i colourStep = _mm512_setzero_si512();
     if constexpr (ModulateDiffuse) {
-      const __m512i moved = _mm512_mullo_epi16(colourStep, _mm512_set1_epi16(static_cast<short>(offset)));
-      diffuse.low = _mm512_add_epi16(colour.low, moved);
-      diffuse.high = _mm512_add_epi16(colour.high, moved);
-    }
-    Channels source;
-    if constexpr (Texture == Texturing::None) {
-      source = {_mm512_srli_epi16(diffuse.low, 8), _mm512_srli_epi16(diffuse.high, 8)};
-    } else {
-      // Texture coordinates in texels with 8 fraction bits; never negative inside the triangle.
-      const __m512 uOverW = _mm512_fmadd_ps(index, _mm512_set1_ps(span.uStep), _mm512_set1_ps(span.uStart));
-      const __m512 vOverW = _mm512_fmadd_ps(index, _mm512_set1_ps(span.vStep), _mm512_set1_ps(span.vStart));
-      __m512 uTexels, vTexels;
-      if (perspective) {
-        const __m512 rhw = _mm512_fmadd_ps(index, _mm512_set1_ps(span.rhwStep), _mm512_set1_ps(span.rhwStart));
-        const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), rhw);
-        uTexels = _mm512_fmadd_ps(uOverW, w, _mm512_set1_ps(span.uBias));
-        vTexels = _mm512_fmadd_ps(vOverW, w, _mm512_set1_ps(span.vBias));
-      } else {
-        uTexels = _mm512_add_ps(uOverW, _mm512_set1_ps(span.uBias));
-        vTexels = _mm512_add_ps(vOverW, _mm512_set1_ps(span.vBias));
-      }
-      const __m512i u = _mm512_cvttps_epi32(uTexels);
-      const __m512i v = _mm512_cvttps_epi32(vTexels);
-      const __m512i column = _mm512_and_si512(_mm512_srai_epi32(u, 8), wrapX);
-      const __m512i row = _mm512_and_si512(_mm512_srai_epi32(v, 8), wrapY);
-      const __m512i offsets = _mm512_madd_epi16(_mm512_or_si512(column, _mm512_slli_epi32(row, 16)), rowWeights);
-      // Lanes masked off may point anywhere; read texel 0 for them instead.
-      const __m512i safeOffsets = _mm512_maskz_mov_epi32(pass, offsets);
-      if constexpr (Texture == Texturing::Point) {
-        source = Widen(_mm512_i32gather_epi32(safeOffsets, sampler.texels, 4));
-      } else {
-        const __m512i byteMask = _mm512_set1_epi32(0xFF);
-        source = Bilinear(sampler.quads, safeOffsets, _mm512_and_si512(u, byteMask), _mm512_and_si512(v, byteMask));
-      }
-      if constexpr (ModulateDiffuse) {
-        source.low = Modulate(source.low, diffuse.low);
-        source.high = Modulate(source.high, diffuse.high);
-      }
+      const SpanColour across = ColourAcross(triangle, y, x0, x1);
+      colourStep = _mm512_broadcastq_epi64(across.step);
+      const __m512i start = _mm512_broadcastq_epi64(across.start);
+      colour.low = _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, colourPixel));
+      colour.high =
+          _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, _mm512_add_epi16(colourPixel, _mm512_set1_epi16(8))));
     }
 
-    __m256i target16 = _mm256_setzero_si256();
-    __m512i target32 = _mm512_setzero_si512();
-    if constexpr (Target565)
-      target16 = _mm256_maskz_loadu_epi16(inside, pixels);
-    else
-      target32 = _mm512_maskz_loadu_epi32(inside, pixels);
-    __m512i argb;
-    if constexpr (Blend == Blending::None) {
-      argb = Narrow(source);
-    } else {
-      const __m512i destination =
-          Target565 ? Unpack565(target16) : _mm512_or_si512(target32, _mm512_andnot_si512(keepAlpha, _mm512_set1_epi32(-1)));
-      if constexpr (Blend == Blending::Add) {
-        argb = _mm512_adds_epu8(Narrow(source), destination);
-      } else {
-        const Channels behind = Widen(destination);
-        argb = Narrow({BlendByAlpha(source.low, behind.low), BlendByAlpha(source.high, behind.high)});
+    for (int blockX = x0; blockX < x1; blockX += kBlock) {
+      const int left = x1 - blockX;
+      const bool whole = left >= kBlock;
+      const __mmask16 inside = whole ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+      __mmask16 pass = inside;
+      Pixel* pixels = targetRow + blockX;
+      const int offset = blockX - x0;
+      const __m512 index = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(offset)), laneIndex);
+
+      if constexpr (Depth == DepthBuffer::Bits16) {
+        DepthCell* cells = depthRow + blockX;
+        const __m256i stored16 = _mm256_maskz_loadu_epi16(inside, cells);
+        const __m512i stored = _mm512_cvtepu16_epi32(stored16);
+        __m512 depthValue = _mm512_fmadd_ps(index, depthStep, depthStart);
+        depthValue = _mm512_min_ps(_mm512_max_ps(depthValue, _mm512_setzero_ps()), _mm512_set1_ps(65535.0f));
+        const __m512i incoming = _mm512_cvtps_epi32(depthValue);
+        pass &= compare.Passes(incoming, stored);
+        StoreBlock(cells, whole, inside,
+                   _mm256_mask_mov_epi16(stored16, pass & compare.write, _mm512_cvtepi32_epi16(incoming)));
+      } else if constexpr (Depth == DepthBuffer::Bits32) {
+        DepthCell* cells = depthRow + blockX;
+        const __m512i stored = _mm512_maskz_loadu_epi32(inside, cells);
+        const __m512i base = _mm512_set1_epi64(depth32Start + depth32Step * offset);
+        const __m256i low =
+            _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsLow), kDepth32FractionBits));
+        const __m256i high =
+            _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsHigh), kDepth32FractionBits));
+        const __m512i incoming = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+        pass &= compare.Passes(incoming, stored);
+        StoreBlock(cells, whole, inside, _mm512_mask_mov_epi32(stored, pass & compare.write, incoming));
       }
+      if (!pass) continue;
+
+      Channels diffuse = colour;
+      if constexpr (ModulateDiffuse) {
+        const __m512i moved = _mm512_mullo_epi16(colourStep, _mm512_set1_epi16(static_cast<short>(offset)));
+        diffuse.low = _mm512_add_epi16(colour.low, moved);
+        diffuse.high = _mm512_add_epi16(colour.high, moved);
+      }
+      Channels source;
+      if constexpr (Texture == Texturing::None) {
+        source = {_mm512_srli_epi16(diffuse.low, 8), _mm512_srli_epi16(diffuse.high, 8)};
+      } else {
+        // Texture coordinates in texels with 8 fraction bits; never negative inside the triangle.
+        const __m512 uOverW = _mm512_fmadd_ps(index, uStep, uStart);
+        const __m512 vOverW = _mm512_fmadd_ps(index, vStep, vStart);
+        __m512 uTexels, vTexels;
+        if (perspective) {
+          const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_fmadd_ps(index, rhwStep, rhwStart));
+          uTexels = _mm512_fmadd_ps(uOverW, w, uBias);
+          vTexels = _mm512_fmadd_ps(vOverW, w, vBias);
+        } else {
+          uTexels = _mm512_add_ps(uOverW, uBias);
+          vTexels = _mm512_add_ps(vOverW, vBias);
+        }
+        const __m512i uFixed = _mm512_cvttps_epi32(uTexels);
+        const __m512i vFixed = _mm512_cvttps_epi32(vTexels);
+        const __m512i column = _mm512_and_si512(_mm512_srai_epi32(uFixed, 8), wrapX);
+        const __m512i row = _mm512_and_si512(_mm512_srai_epi32(vFixed, 8), wrapY);
+        const __m512i offsets = _mm512_madd_epi16(_mm512_or_si512(column, _mm512_slli_epi32(row, 16)), rowWeights);
+        // Lanes masked off may point anywhere; read texel 0 for them instead.
+        const __m512i safeOffsets = _mm512_maskz_mov_epi32(pass, offsets);
+        if constexpr (Texture == Texturing::Point) {
+          source = Widen(_mm512_i32gather_epi32(safeOffsets, sampler.texels, 4));
+        } else {
+          const __m512i byteMask = _mm512_set1_epi32(0xFF);
+          source = Bilinear(sampler.quads, safeOffsets, _mm512_and_si512(uFixed, byteMask),
+                            _mm512_and_si512(vFixed, byteMask), (pass >> 8) != 0);
+        }
+        if constexpr (ModulateDiffuse) {
+          source.low = Modulate(source.low, diffuse.low);
+          source.high = Modulate(source.high, diffuse.high);
+        }
+      }
+
+      __m256i target16 = _mm256_setzero_si256();
+      __m512i target32 = _mm512_setzero_si512();
+      if constexpr (Target565)
+        target16 = _mm256_maskz_loadu_epi16(inside, pixels);
+      else
+        target32 = _mm512_maskz_loadu_epi32(inside, pixels);
+      __m512i argb;
+      if constexpr (Blend == Blending::None) {
+        argb = Narrow(source);
+      } else {
+        const __m512i destination = Target565 ? Unpack565(target16)
+                                              : _mm512_or_si512(target32, _mm512_andnot_si512(keepAlpha, _mm512_set1_epi32(-1)));
+        if constexpr (Blend == Blending::Add) {
+          argb = _mm512_adds_epu8(Narrow(source), destination);
+        } else {
+          const Channels behind = Widen(destination);
+          argb = Narrow({BlendByAlpha(source.low, behind.low), BlendByAlpha(source.high, behind.high)});
+        }
+      }
+      if constexpr (Target565)
+        StoreBlock(pixels, whole, inside, _mm256_mask_mov_epi16(target16, pass, Pack565(_mm512_adds_epu8(argb, dither))));
+      else
+        StoreBlock(pixels, whole, inside, _mm512_mask_mov_epi32(target32, pass, _mm512_and_si512(argb, keepAlpha)));
     }
-    if constexpr (Target565)
-      StoreBlock(pixels, whole, inside, _mm256_mask_mov_epi16(target16, pass, Pack565(_mm512_adds_epu8(argb, dither))));
-    else
-      StoreBlock(pixels, whole, inside, _mm512_mask_mov_epi32(target32, pass, _mm512_and_si512(argb, keepAlpha)));
   }
 }
 
 struct Avx512Kernels {
   template <bool Target565, Texturing Texture, bool Modulate, Blending Blend, DepthBuffer Depth>
-  static void Span(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
-    BlockSpan<Target565, Texture, Modulate, Blend, Depth>(pipeline, triangle, y, x0, x1);
+  static void Rows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY) {
+    BlockRows<Target565, Texture, Modulate, Blend, Depth>(pipeline, triangle, firstY, lastY);
   }
 };
 

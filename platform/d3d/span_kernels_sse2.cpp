@@ -268,7 +268,7 @@ void QuadSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, int 
   }
 }
 
-struct Sse2Kernels {
+struct Sse2Kernels : SpanByRows<Sse2Kernels> {
   template <bool Target565, Texturing Texture, bool Modulate, Blending Blend, DepthBuffer Depth>
   static void Span(const PixelPipeline& pipeline, const TriangleSetup& triangle, int y, int x0, int x1) {
     QuadSpan<Target565, Texture, Modulate, Blend, Depth>(pipeline, triangle, y, x0, x1);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/d3d/pixel_pipeline.h"
+#include "platform/d3d/rasterizer.h"
 
 enum class Texturing { None, Point, Bilinear };
 enum class Blending { None, Add, Alpha };
@@ -70,15 +71,27 @@ inline unsigned DepthPassBits(const DepthState& depth) {
   return 7;
 }
 
-// The kernel of a set for the given states: Kernels::Span<Target565, Texture, Modulate, Blend, Depth>.
+// For kernel sets that draw one span at a time (Spans::Span<...>(pipeline, triangle, y, x0, x1)):
+// a triangle's rows span by span.
+template <typename Spans>
+struct SpanByRows {
+  template <bool Target565, Texturing Texture, bool Modulate, Blending Blend, DepthBuffer Depth>
+  static void Rows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY) {
+    TriangleRows rows(triangle, firstY, lastY);
+    for (int y, x0, x1; rows.Next(&y, &x0, &x1);)
+      Spans::template Span<Target565, Texture, Modulate, Blend, Depth>(pipeline, triangle, y, x0, x1);
+  }
+};
+
+// The kernel of a set for the given states: Kernels::Rows<Target565, Texture, Modulate, Blend, Depth>.
 template <typename Kernels, bool Target565, Texturing Texture, bool Modulate, Blending Blend>
 SpanKernel ChooseDepth(DepthBuffer depth) {
   switch (depth) {
-    case DepthBuffer::None: return Kernels::template Span<Target565, Texture, Modulate, Blend, DepthBuffer::None>;
-    case DepthBuffer::Bits16: return Kernels::template Span<Target565, Texture, Modulate, Blend, DepthBuffer::Bits16>;
+    case DepthBuffer::None: return Kernels::template Rows<Target565, Texture, Modulate, Blend, DepthBuffer::None>;
+    case DepthBuffer::Bits16: return Kernels::template Rows<Target565, Texture, Modulate, Blend, DepthBuffer::Bits16>;
     case DepthBuffer::Bits32: break;
   }
-  return Kernels::template Span<Target565, Texture, Modulate, Blend, DepthBuffer::Bits32>;
+  return Kernels::template Rows<Target565, Texture, Modulate, Blend, DepthBuffer::Bits32>;
 }
 
 template <typename Kernels, bool Target565, Texturing Texture, bool Modulate>
