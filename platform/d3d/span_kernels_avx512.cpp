@@ -103,6 +103,8 @@ __attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quad
                                                        __m512i fy, bool upperEight) {
   alignas(64) std::uint32_t at[kBlock];
   _mm512_store_si512(at, offsets);
+  // Read back from memory: one load each, where extracting the lanes takes several instructions.
+  __asm__("" : "+m"(at));
   const __m512i two = _mm512_set1_epi32(2);
   const __m512i fx6 = _mm512_srli_epi32(_mm512_add_epi32(fx, two), 2);
   const __m512i fy6 = _mm512_srli_epi32(_mm512_add_epi32(fy, two), 2);
