@@ -75,27 +75,37 @@ class TriangleRows {
       else if (c < 0)
         this->lastY = y - 1;
     }
+    // Edges of a triangle rise as much as they fall, so one bounds the left and one the right;
+    // the third may bound either, or only the rows.
+    bool haveLeft = false, haveRight = false;
     for (const EdgeFunction& edge : triangle.edges) {
       if (edge.a == 0) continue;
       const std::int64_t row = edge.b * y + edge.c - (edge.topLeft ? 0 : 1);
-      if (edge.a > 0)
-        lefts[leftCount++].Start(row, edge.b, edge.a);
-      else
-        rights[rightCount++].Start(row, edge.b, -edge.a);
+      const bool left = edge.a > 0;
+      EdgeWalk* walk = &third;
+      if (left && !haveLeft) {
+        walk = &leftEdge;
+        haveLeft = true;
+      } else if (!left && !haveRight) {
+        walk = &rightEdge;
+        haveRight = true;
+      } else {
+        thirdLeft = left;
+        thirdRight = !left;
+      }
+      walk->Start(row, edge.b, left ? edge.a : -edge.a);
     }
+    if (!haveLeft || !haveRight) this->lastY = y - 1;
   }
 
   bool Next(int* row, int* x0, int* x1) {
     while (y <= lastY) {
-      std::int64_t left = minX, right = maxX;
-      for (int i = 0; i < leftCount; ++i) {
-        left = std::max(left, -lefts[i].Quotient());
-        lefts[i].NextRow();
-      }
-      for (int i = 0; i < rightCount; ++i) {
-        right = std::min(right, rights[i].Quotient());
-        rights[i].NextRow();
-      }
+      const std::int64_t thirdBound = third.Quotient();
+      const std::int64_t left = std::max({minX, -leftEdge.Quotient(), thirdLeft ? -thirdBound : minX});
+      const std::int64_t right = std::min({maxX, rightEdge.Quotient(), thirdRight ? thirdBound : maxX});
+      leftEdge.NextRow();
+      rightEdge.NextRow();
+      third.NextRow();
       const int current = y++;
       if (left <= right) {
         *row = current;
@@ -114,8 +124,8 @@ class TriangleRows {
     const std::int64_t quotient = value / denominator;
     return quotient - (quotient * denominator > value);
   }
-  EdgeWalk lefts[3], rights[3];
-  int leftCount = 0, rightCount = 0;
+  EdgeWalk leftEdge, rightEdge, third;
+  bool thirdLeft = false, thirdRight = false;
   int y, lastY;
   std::int64_t minX, maxX;
 };
