@@ -11,11 +11,11 @@
 #include <type_traits>
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2,fma"))), \
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx2,fma"))), \
                              apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl,avx512dq,avx2,fma")
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx2,fma")
 // GCC 12's own AVX-512 headers trip this warning on their unset pass-through operands.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -44,25 +44,27 @@ struct DepthCompare {
   }
 };
 
-// Sixteen 5-6-5 pixels as ARGB8888 lanes, channels widened by repeating their high bits.
+// Sixteen 5-6-5 pixels as 8888 lanes, channels widened by repeating their high bits; the fourth
+// byte is zero (nothing reads it from a 5-6-5 target). With two pixels to each 64-bit lane, one
+// byte pick brings each channel's bits to the top of its byte, another its high bits to the
+// bottom, and a bitwise select joins them.
 inline __m512i Unpack565(__m256i pixels) {
-  const __m512i p = _mm512_cvtepu16_epi32(pixels);
-  const __m512i r = _mm512_srli_epi32(p, 11);
-  const __m512i g = _mm512_and_si512(_mm512_srli_epi32(p, 5), _mm512_set1_epi32(0x3F));
-  const __m512i b = _mm512_and_si512(p, _mm512_set1_epi32(0x1F));
-  const __m512i r8 = _mm512_or_si512(_mm512_slli_epi32(r, 3), _mm512_srli_epi32(r, 2));
-  const __m512i g8 = _mm512_or_si512(_mm512_slli_epi32(g, 2), _mm512_srli_epi32(g, 4));
-  const __m512i b8 = _mm512_or_si512(_mm512_slli_epi32(b, 3), _mm512_srli_epi32(b, 2));
-  return _mm512_or_si512(_mm512_or_si512(_mm512_set1_epi32(static_cast<int>(0xFF000000u)), _mm512_slli_epi32(r8, 16)),
-                         _mm512_or_si512(_mm512_slli_epi32(g8, 8), b8));
+  const __m512i pairs = _mm512_cvtepu16_epi32(pixels);
+  // Bit offsets of each output byte within the lane: blue, green, red, a zero byte; then the same
+  // for the pixel at bit 32. Blue's top pick wraps round to bits 61..63, which are zero.
+  const __m512i tops = _mm512_set1_epi64(0x0028231D0008033DLL);
+  const __m512i bottoms = _mm512_set1_epi64(0x302D2922100D0902LL);
+  const __m512i topBits = _mm512_set1_epi32(0x00F8FCF8);
+  return _mm512_ternarylogic_epi32(_mm512_multishift_epi64_epi8(tops, pairs),
+                                   _mm512_multishift_epi64_epi8(bottoms, pairs), topBits, 0xE4);
 }
 
-// ARGB8888 lanes to sixteen 5-6-5 pixels.
+// 8888 lanes to sixteen 5-6-5 pixels: each channel's top bits are kept, blue and green joined by
+// one byte multiply-add (green · 64 + blue, then shifted down), red added above them by a word one.
 inline __m256i Pack565(__m512i argb) {
-  const __m512i r = _mm512_and_si512(_mm512_srli_epi32(argb, 8), _mm512_set1_epi32(0xF800));
-  const __m512i g = _mm512_and_si512(_mm512_srli_epi32(argb, 5), _mm512_set1_epi32(0x07E0));
-  const __m512i b = _mm512_and_si512(_mm512_srli_epi32(argb, 3), _mm512_set1_epi32(0x001F));
-  return _mm512_cvtepi32_epi16(_mm512_or_si512(_mm512_or_si512(r, g), b));
+  const __m512i kept = _mm512_and_si512(argb, _mm512_set1_epi32(0x00F8FCF8));
+  const __m512i words = _mm512_srli_epi16(_mm512_maddubs_epi16(kept, _mm512_set1_epi32(0x00014001)), 3);
+  return _mm512_cvtepi32_epi16(_mm512_madd_epi16(words, _mm512_set1_epi32(0x08000001)));
 }
 
 // Eight pixels' channels (0..255) in each of the two registers: pixels 0 to 7 and 8 to 15.
@@ -405,7 +407,8 @@ struct Avx512Kernels {
 
 SpanKernel Avx512SpanKernel(const PixelPipeline& pipeline, const FusedStates& states) {
   static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+                                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+                                __builtin_cpu_supports("avx512vbmi");
   if (states.texture == Texturing::Bilinear && !pipeline.sampler.quads) return nullptr;
   return supported ? ChooseKernel<Avx512Kernels>(states) : nullptr;
 }
