@@ -26,21 +26,27 @@ namespace {
 constexpr int kBlock = 16;
 constexpr int kDepth32FractionBits = 24;
 
-// Which of less, equal and greater pass, as lane masks all set or all clear.
+// The depth test as one comparison: the set of less, equal and greater that pass is the same for
+// every block, so the branch on it is always predicted.
 struct DepthCompare {
-  __mmask16 less, equal, greater, write;
+  unsigned passing;
+  __mmask16 write;
 
-  explicit DepthCompare(const DepthState& depth) {
-    const unsigned bits = DepthPassBits(depth);
-    less = (bits & 1) ? 0xFFFF : 0;
-    equal = (bits & 2) ? 0xFFFF : 0;
-    greater = (bits & 4) ? 0xFFFF : 0;
-    write = depth.write ? 0xFFFF : 0;
-  }
+  explicit DepthCompare(const DepthState& depth)
+      : passing(DepthPassBits(depth)), write(depth.write ? 0xFFFF : 0) {}
 
-  __mmask16 Passes(__m512i incoming, __m512i stored) const {
-    return (_mm512_cmplt_epu32_mask(incoming, stored) & less) | (_mm512_cmpeq_epu32_mask(incoming, stored) & equal) |
-           (_mm512_cmpgt_epu32_mask(incoming, stored) & greater);
+  // The lanes of inside whose incoming depth passes against the stored one.
+  __mmask16 Passes(__mmask16 inside, __m512i incoming, __m512i stored) const {
+    switch (passing) {
+      case 0: return 0;
+      case 1: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_LT);
+      case 2: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_EQ);
+      case 3: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_LE);
+      case 4: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_NLE);
+      case 5: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_NE);
+      case 6: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_NLT);
+      default: return inside;
+    }
   }
 };
 
@@ -196,11 +202,22 @@ inline SpanColour ColourAcross(const TriangleSetup& triangle, int y, int x0, int
   return {_mm_cvtepi32_epi16(start), _mm_cvtepi32_epi16(step)};
 }
 
+inline bool WhiteDiffuse(const TriangleSetup& triangle) {
+  const auto& colour = triangle.screenColour;
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 flat = _mm_and_ps(_mm_cmpeq_ps(_mm_load_ps(colour.dx), zero), _mm_cmpeq_ps(_mm_load_ps(colour.dy), zero));
+  return _mm_movemask_ps(_mm_and_ps(flat, _mm_cmpeq_ps(_mm_load_ps(colour.c), _mm_set1_ps(255.0f)))) == 0xF;
+}
+
 // One function per state combination draws a triangle's rows. What stays the same across the
 // triangle is prepared once; each row then needs its span's starting values, found from the
 // triangle's planes in double precision, and its blocks of sixteen pixels.
 template <bool Target565, Texturing Texture, bool ModulateDiffuse, Blending Blend, DepthBuffer Depth>
 void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY) {
+  // Texture times white is the texture: unlit meshes and untinted quads skip the multiply.
+  if constexpr (ModulateDiffuse && Texture != Texturing::None) {
+    if (WhiteDiffuse(triangle)) return BlockRows<Target565, Texture, false, Blend, Depth>(pipeline, triangle, firstY, lastY);
+  }
   using Pixel = std::conditional_t<Target565, std::uint16_t, std::uint32_t>;
   using DepthCell = std::conditional_t<Depth == DepthBuffer::Bits32, std::uint32_t, std::uint16_t>;
   const __m512 laneIndex = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -303,7 +320,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         __m512 depthValue = _mm512_fmadd_ps(index, depthStep, depthStart);
         depthValue = _mm512_min_ps(_mm512_max_ps(depthValue, _mm512_setzero_ps()), _mm512_set1_ps(65535.0f));
         const __m512i incoming = _mm512_cvtps_epi32(depthValue);
-        pass &= compare.Passes(incoming, stored);
+        pass = compare.Passes(inside, incoming, stored);
         StoreBlock(cells, whole, inside,
                    _mm256_mask_mov_epi16(stored16, pass & compare.write, _mm512_cvtepi32_epi16(incoming)));
       } else if constexpr (Depth == DepthBuffer::Bits32) {
@@ -315,7 +332,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         const __m256i high =
             _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsHigh), kDepth32FractionBits));
         const __m512i incoming = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-        pass &= compare.Passes(incoming, stored);
+        pass = compare.Passes(inside, incoming, stored);
         StoreBlock(cells, whole, inside, _mm512_mask_mov_epi32(stored, pass & compare.write, incoming));
       }
       if (!pass) continue;
