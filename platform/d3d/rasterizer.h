@@ -98,7 +98,8 @@ class TriangleRows {
     if (!haveLeft || !haveRight) this->lastY = y - 1;
   }
 
-  bool Next(int* row, int* x0, int* x1) {
+  // Inlined into the kernels: their loop over rows is this loop.
+  [[gnu::always_inline]] bool Next(int* row, int* x0, int* x1) {
     while (y <= lastY) {
       const std::int64_t thirdBound = third.Quotient();
       const std::int64_t left = std::max({minX, -leftEdge.Quotient(), thirdLeft ? -thirdBound : minX});
