@@ -110,7 +110,8 @@ inline __m512i BlendByAlpha(__m512i source, __m512i target) {
 __attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quads, __m512i offsets, __m512i fx,
                                                        __m512i fy, bool upperEight) {
   alignas(64) std::uint32_t at[kBlock];
-  _mm512_store_si512(at, offsets);
+  // In bytes (a quad is sixteen), so that each load needs no scaling of its own.
+  _mm512_store_si512(at, _mm512_slli_epi32(offsets, 4));
   // Read back from memory: one load each, where extracting the lanes takes several instructions.
   __asm__("" : "+m"(at));
   const __m512i two = _mm512_set1_epi32(2);
@@ -121,7 +122,7 @@ __attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quad
   const __m512i across = _mm512_or_si512(_mm512_slli_epi32(fx6, 8), _mm512_sub_epi32(_mm512_set1_epi32(64), fx6));
   const __m512i down = _mm512_slli_epi32(fy6, 8);
   auto quad = [&](int i) __attribute__((always_inline)) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + 16 * static_cast<std::size_t>(at[i])));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + at[i]));
   };
   // Pixels p to p + 3, one to a 128-bit lane.
   auto four = [&](int p) __attribute__((always_inline)) {
@@ -426,7 +427,12 @@ SpanKernel Avx512SpanKernel(const PixelPipeline& pipeline, const FusedStates& st
   static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
                                 __builtin_cpu_supports("avx512vbmi");
-  if (states.texture == Texturing::Bilinear && !pipeline.sampler.quads) return nullptr;
+  // The bilinear filter addresses quads by 32-bit byte offsets.
+  const TextureSampler& sampler = pipeline.sampler;
+  if (states.texture == Texturing::Bilinear &&
+      (!sampler.quads || std::uint64_t{16} * static_cast<std::uint32_t>(sampler.width) *
+                                 static_cast<std::uint32_t>(sampler.height) > UINT32_MAX))
+    return nullptr;
   return supported ? ChooseKernel<Avx512Kernels>(states) : nullptr;
 }
 
