@@ -181,6 +181,20 @@ TEST(SoftwareDeviceRaster, SharedEdgesAreDrawnExactlyOnce) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) EXPECT_LE(fixture.Pixel(x, y) & 0xFF, 1u) << x << "," << y;
   EXPECT_EQ(fixture.Pixel(8, 8) & 0xFF, 1u);
+
+  // Level edges bound rows, not spans: the square cut across at a row of sample points and
+  // between two, each half cut into two triangles of either winding.
+  for (const float cut : {8.0f, 8.5f, 7.75f}) {
+    fixture.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    const std::vector<ScreenVertex> halves = {
+        At(0, 0, one),   At(16, 0, one),   At(0, cut, one),  At(16, 0, one), At(16, cut, one), At(0, cut, one),
+        At(0, cut, one), At(16, cut, one), At(0, 16, one),   At(0, 16, one), At(16, cut, one), At(16, 16, one)};
+    ASSERT_EQ(fixture.device->DrawPrimitive(D3DPT_TRIANGLELIST, SCREEN_VERTEX_FORMAT, halves.data(),
+                                            static_cast<DWORD>(halves.size()), 0),
+              S_OK);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) ASSERT_EQ(fixture.Pixel(x, y) & 0xFFFFFF, 0x010101u) << x << "," << y << " cut " << cut;
+  }
 }
 
 TEST(SoftwareDeviceRaster, CullingFollowsTheScreenWinding) {
