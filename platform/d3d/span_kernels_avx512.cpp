@@ -380,12 +380,15 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         }
       }
 
+      // Without blending the target is not read: the pixels that pass are written under a mask.
       __m256i target16 = _mm256_setzero_si256();
       __m512i target32 = _mm512_setzero_si512();
-      if constexpr (Target565)
-        target16 = _mm256_maskz_loadu_epi16(inside, pixels);
-      else
-        target32 = _mm512_maskz_loadu_epi32(inside, pixels);
+      if constexpr (Blend != Blending::None) {
+        if constexpr (Target565)
+          target16 = _mm256_maskz_loadu_epi16(inside, pixels);
+        else
+          target32 = _mm512_maskz_loadu_epi32(inside, pixels);
+      }
       __m512i argb;
       if constexpr (Blend == Blending::None) {
         argb = Narrow(source);
@@ -399,7 +402,11 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           argb = Narrow({BlendByAlpha(source.low, behind.low), BlendByAlpha(source.high, behind.high)});
         }
       }
-      if constexpr (Target565)
+      if constexpr (Blend == Blending::None && Target565)
+        _mm256_mask_storeu_epi16(pixels, pass, Pack565(_mm512_adds_epu8(argb, dither)));
+      else if constexpr (Blend == Blending::None)
+        _mm512_mask_storeu_epi32(pixels, pass, _mm512_and_si512(argb, keepAlpha));
+      else if constexpr (Target565)
         StoreBlock(pixels, whole, inside, _mm256_mask_mov_epi16(target16, pass, Pack565(_mm512_adds_epu8(argb, dither))));
       else
         StoreBlock(pixels, whole, inside, _mm512_mask_mov_epi32(target32, pass, _mm512_and_si512(argb, keepAlpha)));
