@@ -1,7 +1,7 @@
 #pragma once
-// Drawing one span of a triangle: runs of up to kPixelRun pixels are depth-tested, textured with
-// perspective-correct coordinates, combined and written. The common state combinations have fused
-// kernels; every other one goes through the stages one run at a time.
+// Drawing a triangle's spans, row by row: runs of up to kPixelRun pixels are depth-tested, textured
+// with perspective-correct coordinates, combined and written. The common state combinations have
+// fused kernels; every other one goes through the stages one run at a time.
 
 #include "platform/d3d/pixel_ops.h"
 #include "platform/d3d/texture_sampler.h"
