@@ -43,7 +43,11 @@ std::int64_t RoundToInteger(double value) {
 double RepeatsAbove(double lowest, float size) {
   constexpr double kFarthest = 1 << 24;
   if (!(size > 0.0f) || !(std::fabs(lowest) < kFarthest)) return 0.0;
-  return (std::floor(-lowest / size) + 1.0) * size;
+  // floor() without a library call: the quotient is far inside the range of a 64-bit integer.
+  const double quotient = -lowest / size;
+  double whole = static_cast<double>(static_cast<std::int64_t>(quotient));
+  if (whole > quotient) whole -= 1.0;
+  return (whole + 1.0) * size;
 }
 
 }  // namespace
@@ -108,7 +112,9 @@ bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const Raster
   static constexpr Varying kColourOrder[4] = {kBlue, kGreen, kRed, kAlpha};
   for (int c = 0; c < 4; ++c) {
     const Varying k = kColourOrder[c];
-    const Plane colour = plane(v[0]->varyings[k], v[1]->varyings[k], v[2]->varyings[k]);
+    const float f0 = v[0]->varyings[k], f1 = v[1]->varyings[k], f2 = v[2]->varyings[k];
+    // A channel the same at every corner (unlit and untinted meshes) is flat.
+    const Plane colour = f0 == f1 && f0 == f2 ? Plane{f0, 0.0, 0.0} : plane(f0, f1, f2);
     setup->screenColour.c[c] = static_cast<float>(colour.c);
     setup->screenColour.dx[c] = static_cast<float>(colour.dx);
     setup->screenColour.dy[c] = static_cast<float>(colour.dy);
