@@ -1,14 +1,17 @@
 // Draws the reference frame once through the software device and writes it as PNG.
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/host/png_file.h"
 #include "reference_frame.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
-    return 2;
+  const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+  // An option is never taken for the picture's name (write ./-x to name a file so).
+  if (help || argc != 2 || argv[1][0] == '-') {
+    std::fprintf(help ? stdout : stderr, "usage: %s OUT.png\n", argv[0]);
+    return help ? 0 : 2;
   }
   ReferenceFrame frame;
   HRESULT status = frame.Create();
