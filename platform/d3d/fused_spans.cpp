@@ -1,21 +1,5 @@
 #include "platform/d3d/fused_spans.h"
 
-#include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-namespace {
-
-// The step from start to end over the pixels of a span, given 1 / (pixels − 1): rounded towards
-// zero, so that the last pixel never passes the end.
-std::int64_t SpanStep(double start, double end, double perStep) {
-  return static_cast<std::int64_t>((end - start) * perStep);
-}
-
-}  // namespace
-
 bool ClassifyFusedStates(const PixelPipeline& pipeline, bool bilinear, FusedStates* states) {
   const CombineState& combine = pipeline.combine;
   const OutputState& output = pipeline.output;
@@ -70,8 +54,7 @@ bool ClassifyFusedStates(const PixelPipeline& pipeline, bool bilinear, FusedStat
 #if defined(__SSE2__)
 void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, const FusedStates& states, int y,
                  int x0, int x1, SpanSetup* span) {
-  const double rowY = y, first = x0, last = x1 - 1;
-  const double perStep = x1 - x0 > 1 ? 1.0 / (x1 - x0 - 1) : 0.0;
+  const double rowY = y, first = x0;
 
   if (states.texture != Texturing::None) {
     const TextureSampler& sampler = pipeline.sampler;
@@ -93,31 +76,13 @@ void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, c
     span->depthStart = static_cast<float>(triangle.z.At(first, rowY) * 65535.0);
     span->depthStep = static_cast<float>(triangle.z.dx * 65535.0);
   } else if (states.depth == DepthBuffer::Bits32) {
-    constexpr double kScale = 4294967295.0 * 16777216.0, kHalf = 8388608.0;
-    const auto start = static_cast<std::int64_t>(std::clamp(triangle.z.At(first, rowY), 0.0, 1.0) * kScale + kHalf);
-    const auto end = static_cast<std::int64_t>(std::clamp(triangle.z.At(last, rowY), 0.0, 1.0) * kScale + kHalf);
-    span->depth32Start = start;
-    span->depth32Step = SpanStep(static_cast<double>(start), static_cast<double>(end), perStep);
+    SpanDepth32(triangle, y, x0, x1, &span->depth32Start, &span->depth32Step);
   }
 
   if (states.modulate) {
-    // All four channels at once, clamped first so that truncating is rounding down.
-    const auto& colour = triangle.screenColour;
-    const __m128 rowValue =
-        _mm_add_ps(_mm_load_ps(colour.c), _mm_mul_ps(_mm_load_ps(colour.dy), _mm_set1_ps(static_cast<float>(y))));
-    const __m128 dx = _mm_load_ps(colour.dx);
-    auto valueAt = [&](double x) {
-      const __m128 value = _mm_add_ps(rowValue, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(x))));
-      const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-      return _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(257.0f)));
-    };
-    const __m128i start = valueAt(first), end = valueAt(last);
-    const __m128i step = _mm_cvttps_epi32(
-        _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(end, start)), _mm_set1_ps(static_cast<float>(perStep))));
-    // To 16 bits by dropping the upper half: values reach 65535, and steps are added modulo 2^16.
-    auto low16 = [](__m128i lanes) { return _mm_srai_epi32(_mm_slli_epi32(lanes, 16), 16); };
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStart), _mm_packs_epi32(low16(start), low16(start)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStep), _mm_packs_epi32(low16(step), low16(step)));
+    const SpanColourSteps colour = SpanColour(triangle, y, x0, x1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStart), colour.start);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStep), colour.step);
   }
 }
 

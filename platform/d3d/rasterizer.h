@@ -6,14 +6,6 @@
 
 #include "platform/d3d/triangle_setup.h"
 
-// Calls drawSpan(y, x0, x1) for each row with covered pixels x0 <= x < x1.
-template <typename DrawSpan>
-void RasterizeTriangle(const TriangleSetup& triangle, DrawSpan&& drawSpan);
-
-// The same for the rows firstY to lastY (inclusive) only.
-template <typename DrawSpan>
-void RasterizeTriangleRows(const TriangleSetup& triangle, int firstY, int lastY, DrawSpan&& drawSpan);
-
 namespace rasterizer_detail {
 
 // floor(value / denominator) along one edge, row after row: the first row is divided, the
@@ -50,11 +42,6 @@ class EdgeWalk {
 
 }  // namespace rasterizer_detail
 
-template <typename DrawSpan>
-void RasterizeTriangle(const TriangleSetup& triangle, DrawSpan&& drawSpan) {
-  RasterizeTriangleRows(triangle, triangle.minY, triangle.maxY, drawSpan);
-}
-
 // The covered spans of rows firstY to lastY, one row at a time:
 //   for (int y, x0, x1; rows.Next(&y, &x0, &x1);) ...
 // Inside an edge: a·x + b·y + c' >= 0, with c' = c − 1 off top-left edges so that E = 0 fails.
@@ -66,8 +53,8 @@ class TriangleRows {
       : y(std::max(firstY, triangle.minY)), lastY(std::min(lastY, triangle.maxY)),
         minX(triangle.minX), maxX(triangle.maxX) {
     for (const EdgeFunction& edge : triangle.edges) {
-      const std::int64_t c = edge.c - (edge.topLeft ? 0 : 1);
       if (edge.a != 0) continue;
+      const std::int64_t c = Offset(edge);
       if (edge.b > 0)
         y = static_cast<int>(std::max<std::int64_t>(y, -FloorDivide(c, edge.b)));
       else if (edge.b < 0)
@@ -80,7 +67,7 @@ class TriangleRows {
     bool haveLeft = false, haveRight = false;
     for (const EdgeFunction& edge : triangle.edges) {
       if (edge.a == 0) continue;
-      const std::int64_t row = edge.b * y + edge.c - (edge.topLeft ? 0 : 1);
+      const std::int64_t row = edge.b * y + Offset(edge);
       const bool left = edge.a > 0;
       EdgeWalk* walk = &third;
       if (left && !haveLeft) {
@@ -120,6 +107,8 @@ class TriangleRows {
 
  private:
   using EdgeWalk = rasterizer_detail::EdgeWalk;
+  // c', the edge's constant as the fill rule takes it.
+  static std::int64_t Offset(const EdgeFunction& edge) { return edge.c - (edge.topLeft ? 0 : 1); }
   // floor(value / denominator) for denominator > 0.
   static std::int64_t FloorDivide(std::int64_t value, std::int64_t denominator) {
     const std::int64_t quotient = value / denominator;
@@ -130,9 +119,3 @@ class TriangleRows {
   int y, lastY;
   std::int64_t minX, maxX;
 };
-
-template <typename DrawSpan>
-void RasterizeTriangleRows(const TriangleSetup& triangle, int firstY, int lastY, DrawSpan&& drawSpan) {
-  TriangleRows rows(triangle, firstY, lastY);
-  for (int y, x0, x1; rows.Next(&y, &x0, &x1);) drawSpan(y, x0, x1);
-}

@@ -7,7 +7,6 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
-#include <algorithm>
 #include <type_traits>
 
 #if defined(__clang__)
@@ -178,31 +177,6 @@ inline __m512 LaneOf(__m128 values) {
   return _mm512_set1_ps(_mm_cvtss_f32(_mm_shuffle_ps(values, values, Lane)));
 }
 
-// A span's diffuse colour: blue, green, red and alpha with 255 scaled to 65535 at its first pixel
-// and the step per pixel, four 16-bit lanes each, rounded so that the last pixel never passes
-// the value at the span's end.
-struct SpanColour {
-  __m128i start, step;
-};
-
-inline SpanColour ColourAcross(const TriangleSetup& triangle, int y, int x0, int x1) {
-  const auto& colour = triangle.screenColour;
-  const __m128 rowValue =
-      _mm_fmadd_ps(_mm_load_ps(colour.dy), _mm_set1_ps(static_cast<float>(y)), _mm_load_ps(colour.c));
-  const __m128 dx = _mm_load_ps(colour.dx);
-  // Clamped first, so that truncating is rounding down.
-  auto valueAt = [&](int x) {
-    const __m128 value = _mm_fmadd_ps(dx, _mm_set1_ps(static_cast<float>(x)), rowValue);
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    return _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(257.0f)));
-  };
-  const __m128i start = valueAt(x0), end = valueAt(x1 - 1);
-  const float perStep = x1 - x0 > 1 ? 1.0f / static_cast<float>(x1 - x0 - 1) : 0.0f;
-  const __m128i step = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(end, start)), _mm_set1_ps(perStep)));
-  // Values reach 65535 and steps are added modulo 2^16: keep the low half of each lane.
-  return {_mm_cvtepi32_epi16(start), _mm_cvtepi32_epi16(step)};
-}
-
 inline bool WhiteDiffuse(const TriangleSetup& triangle) {
   const auto& colour = triangle.screenColour;
   const __m128 zero = _mm_setzero_ps();
@@ -271,16 +245,11 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     DepthCell* depthRow = nullptr;
     if constexpr (Depth != DepthBuffer::None)
       depthRow = reinterpret_cast<DepthCell*>(depth.buffer + static_cast<std::ptrdiff_t>(y) * depth.pitch);
-    // 32-bit depth in 40.24 fixed point, clamped at both ends of the span; lane i of a block is
-    // the block's start plus i steps.
+    // 32-bit depth: lane i of a block is the block's start plus i steps.
     std::int64_t depth32Start = 0, depth32Step = 0;
     __m512i depthStepsLow = _mm512_setzero_si512(), depthStepsHigh = _mm512_setzero_si512();
     if constexpr (Depth == DepthBuffer::Bits32) {
-      constexpr double kScale = 4294967295.0 * 16777216.0, kHalf = 8388608.0;
-      depth32Start = static_cast<std::int64_t>(std::clamp(z.At(x0, y), 0.0, 1.0) * kScale + kHalf);
-      const auto end = static_cast<std::int64_t>(std::clamp(z.At(x1 - 1, y), 0.0, 1.0) * kScale + kHalf);
-      // Rounded towards zero, so that the last pixel never passes the end.
-      if (x1 - x0 > 1) depth32Step = static_cast<std::int64_t>(static_cast<double>(end - depth32Start) / (x1 - x0 - 1));
+      SpanDepth32(triangle, y, x0, x1, &depth32Start, &depth32Step);
       const __m512i step = _mm512_set1_epi64(depth32Step);
       depthStepsLow = _mm512_mullo_epi64(step, _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
       depthStepsHigh = _mm512_mullo_epi64(step, _mm512_setr_epi64(8, 9, 10, 11, 12, 13, 14, 15));
@@ -297,7 +266,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     Channels colour{_mm512_setzero_si512(), _mm512_setzero_si512()};
     __m512i colourStep = _mm512_setzero_si512();
     if constexpr (ModulateDiffuse) {
-      const SpanColour across = ColourAcross(triangle, y, x0, x1);
+      const SpanColourSteps across = SpanColour(triangle, y, x0, x1);
       colourStep = _mm512_broadcastq_epi64(across.step);
       const __m512i start = _mm512_broadcastq_epi64(across.start);
       colour.low = _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, colourPixel));

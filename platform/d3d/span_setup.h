@@ -3,7 +3,12 @@
 // from, and the ordered dither pattern. Each kernel set (SSE2, AVX2) builds its own instantiations
 // from these.
 
+#include <algorithm>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/d3d/pixel_pipeline.h"
 #include "platform/d3d/rasterizer.h"
@@ -39,6 +44,48 @@ struct SpanSetup {
 
 void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, const FusedStates& states, int y,
                  int x0, int x1, SpanSetup* span);
+
+// The pieces of a span's set-up that kernels drawing whole rows also need. Internal to each file
+// that includes them, so that each kernel set compiles its own copy for its own instructions.
+
+// 32-bit depth of the span from x0 to x1 − 1 on row y in 40.24 fixed point, clamped at both ends;
+// the step is rounded towards zero, so that the last pixel never passes the end.
+static inline void SpanDepth32(const TriangleSetup& triangle, int y, int x0, int x1, std::int64_t* start,
+                               std::int64_t* step) {
+  constexpr double kScale = 4294967295.0 * 16777216.0, kHalf = 8388608.0;
+  *start = static_cast<std::int64_t>(std::clamp(triangle.z.At(x0, y), 0.0, 1.0) * kScale + kHalf);
+  const auto end = static_cast<std::int64_t>(std::clamp(triangle.z.At(x1 - 1, y), 0.0, 1.0) * kScale + kHalf);
+  const double perStep = x1 - x0 > 1 ? 1.0 / (x1 - x0 - 1) : 0.0;
+  *step = static_cast<std::int64_t>(static_cast<double>(end - *start) * perStep);
+}
+
+#if defined(__SSE2__)
+// Diffuse blue, green, red and alpha of the span with 255 scaled to 65535, as 16-bit lanes in the
+// low half of each register: the value at x0 and the step per pixel.
+struct SpanColourSteps {
+  __m128i start, step;
+};
+
+static inline SpanColourSteps SpanColour(const TriangleSetup& triangle, int y, int x0, int x1) {
+  // All four channels at once, clamped first so that truncating is rounding down.
+  const auto& colour = triangle.screenColour;
+  const double perStep = x1 - x0 > 1 ? 1.0 / (x1 - x0 - 1) : 0.0;
+  const __m128 rowValue =
+      _mm_add_ps(_mm_load_ps(colour.c), _mm_mul_ps(_mm_load_ps(colour.dy), _mm_set1_ps(static_cast<float>(y))));
+  const __m128 dx = _mm_load_ps(colour.dx);
+  auto valueAt = [&](int x) {
+    const __m128 value = _mm_add_ps(rowValue, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(x))));
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(257.0f)));
+  };
+  const __m128i start = valueAt(x0), end = valueAt(x1 - 1);
+  const __m128i step = _mm_cvttps_epi32(
+      _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(end, start)), _mm_set1_ps(static_cast<float>(perStep))));
+  // To 16 bits by dropping the upper half: values reach 65535, and steps are added modulo 2^16.
+  auto low16 = [](__m128i lanes) { return _mm_srai_epi32(_mm_slli_epi32(lanes, 16), 16); };
+  return {_mm_packs_epi32(low16(start), low16(start)), _mm_packs_epi32(low16(step), low16(step))};
+}
+#endif
 
 // Ordered dither as saturating byte adds before dropping to 5-6-5 (blue, green, red, alpha): one
 // row per y & 3, the four columns repeated so that eight lanes can start at any x & 3.

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/d3d/span_stepping.h"
+
 namespace {
 
 constexpr double kSubpixelScale = 1 << kSubpixelBits;
@@ -43,11 +45,7 @@ std::int64_t RoundToInteger(double value) {
 double RepeatsAbove(double lowest, float size) {
   constexpr double kFarthest = 1 << 24;
   if (!(size > 0.0f) || !(std::fabs(lowest) < kFarthest)) return 0.0;
-  // floor() without a library call: the quotient is far inside the range of a 64-bit integer.
-  const double quotient = -lowest / size;
-  double whole = static_cast<double>(static_cast<std::int64_t>(quotient));
-  if (whole > quotient) whole -= 1.0;
-  return (whole + 1.0) * size;
+  return (span_stepping::Floor(-lowest / size) + 1.0) * size;
 }
 
 }  // namespace
