@@ -7,6 +7,7 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <type_traits>
 
 #if defined(__clang__)
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kBlock = 16;
 constexpr int kDepth32FractionBits = 24;
+// Blocks of a row addressed before any is filtered.
+constexpr int kStretchBlocks = 16;
 
 // The depth test as one comparison: the set of less, equal and greater that pass is the same for
 // every block, so the branch on it is always predicted.
@@ -101,25 +104,23 @@ inline __m512i BlendByAlpha(__m512i source, __m512i target) {
   return _mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_srli_epi16(sum, 8)), 8);
 }
 
-// Sixteen bilinear samples from the texel quads at offsets (Surface::BilinearQuads), weighted by
-// the fractions fx and fy (0..255). One 16-byte load gives a pixel's four texels with each
-// texel's channel beside its right neighbour's, so that one byte multiply-add blends across;
-// the fractions are rounded to 6 bits, as byte weights (64 − f, f). upperEight false leaves
-// pixels 8 to 15 out.
-__attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quads, __m512i offsets, __m512i fx,
-                                                       __m512i fy, bool upperEight) {
-  alignas(64) std::uint32_t at[kBlock];
-  // In bytes (a quad is sixteen), so that each load needs no scaling of its own.
-  _mm512_store_si512(at, _mm512_slli_epi32(offsets, 4));
-  // Read back from memory: one load each, where extracting the lanes takes several instructions.
-  __asm__("" : "+m"(at));
-  const __m512i two = _mm512_set1_epi32(2);
-  const __m512i fx6 = _mm512_srli_epi32(_mm512_add_epi32(fx, two), 2);
-  const __m512i fy6 = _mm512_srli_epi32(_mm512_add_epi32(fy, two), 2);
-  // Per pixel: the byte pair (64 − fx, fx), and fy · 256 for the rounding multiply (of twice the
-  // difference, so that fy = 64 still fits).
+// Each pixel's bilinear weights from its texture coordinates (8 fraction bits), rounded to 6 bits:
+// the byte pair (64 − fx, fx) in the low word, and fy · 256 in the high word for the rounding
+// multiply (of twice the difference, so that fy = 64 still fits).
+inline __m512i BilinearWeights(__m512i uFixed, __m512i vFixed) {
+  const __m512i byteMask = _mm512_set1_epi32(0xFF), two = _mm512_set1_epi32(2);
+  const __m512i fx6 = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(uFixed, byteMask), two), 2);
+  const __m512i fy6 = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(vFixed, byteMask), two), 2);
   const __m512i across = _mm512_or_si512(_mm512_slli_epi32(fx6, 8), _mm512_sub_epi32(_mm512_set1_epi32(64), fx6));
-  const __m512i down = _mm512_slli_epi32(fy6, 8);
+  return _mm512_or_si512(across, _mm512_slli_epi32(fy6, 24));
+}
+
+// Sixteen bilinear samples from the texel quads at byte offsets at (Surface::BilinearQuads, a
+// quad being sixteen bytes), weighted as BilinearWeights gives. One 16-byte load gives a pixel's
+// four texels with each texel's channel beside its right neighbour's, so that one byte
+// multiply-add blends across. upperEight false leaves pixels 8 to 15 out.
+__attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quads, const std::uint32_t* at,
+                                                       __m512i weights, bool upperEight) {
   auto quad = [&](int i) __attribute__((always_inline)) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + at[i]));
   };
@@ -137,15 +138,16 @@ __attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quad
         word, _mm512_set_epi16(6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0));
     const __m512i nextFour = _mm512_add_epi16(firstFour, _mm512_set1_epi16(8));
     // Across both rows at once: lane k holds the top then the bottom blend of its pixel.
-    const __m512i low = _mm512_maddubs_epi16(four(p), _mm512_permutexvar_epi16(firstFour, across));
-    const __m512i high = _mm512_maddubs_epi16(four(p + 4), _mm512_permutexvar_epi16(nextFour, across));
+    const __m512i low = _mm512_maddubs_epi16(four(p), _mm512_permutexvar_epi16(firstFour, weights));
+    const __m512i high = _mm512_maddubs_epi16(four(p + 4), _mm512_permutexvar_epi16(nextFour, weights));
     const __m512i top = _mm512_unpacklo_epi64(low, high), bottom = _mm512_unpackhi_epi64(low, high);
+    // Each lane's fy, the high word of its pixel's weights.
     const __m512i spread = _mm512_add_epi16(
-        word, _mm512_set_epi16(14, 14, 14, 14, 6, 6, 6, 6, 12, 12, 12, 12, 4, 4, 4, 4, 10, 10, 10, 10, 2, 2, 2, 2, 8, 8, 8,
-                               8, 0, 0, 0, 0));
+        word, _mm512_set_epi16(15, 15, 15, 15, 7, 7, 7, 7, 13, 13, 13, 13, 5, 5, 5, 5, 11, 11, 11, 11, 3, 3, 3, 3, 9, 9, 9,
+                               9, 1, 1, 1, 1));
     const __m512i blended =
         _mm512_add_epi16(top, _mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(bottom, top), 1),
-                                                   _mm512_permutexvar_epi16(spread, down)));
+                                                   _mm512_permutexvar_epi16(spread, weights)));
     return _mm512_srli_epi16(_mm512_add_epi16(blended, _mm512_set1_epi16(32)), 6);
   };
   // Lanes hold pixels 0, 4, 1, 5, 2, 6, 3, 7 (of eight): put them in order.
@@ -274,81 +276,9 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, _mm512_add_epi16(colourPixel, _mm512_set1_epi16(8))));
     }
 
-    for (int blockX = x0; blockX < x1; blockX += kBlock) {
-      const int left = x1 - blockX;
-      const bool whole = left >= kBlock;
-      const __mmask16 inside = whole ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
-      __mmask16 pass = inside;
-      Pixel* pixels = targetRow + blockX;
-      const int offset = blockX - x0;
-      const __m512 index = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(offset)), laneIndex);
-
-      if constexpr (Depth == DepthBuffer::Bits16) {
-        DepthCell* cells = depthRow + blockX;
-        const __m256i stored16 = _mm256_maskz_loadu_epi16(inside, cells);
-        const __m512i stored = _mm512_cvtepu16_epi32(stored16);
-        __m512 depthValue = _mm512_fmadd_ps(index, depthStep, depthStart);
-        depthValue = _mm512_min_ps(_mm512_max_ps(depthValue, _mm512_setzero_ps()), _mm512_set1_ps(65535.0f));
-        const __m512i incoming = _mm512_cvtps_epi32(depthValue);
-        pass = compare.Passes(inside, incoming, stored);
-        StoreBlock(cells, whole, inside,
-                   _mm256_mask_mov_epi16(stored16, pass & compare.write, _mm512_cvtepi32_epi16(incoming)));
-      } else if constexpr (Depth == DepthBuffer::Bits32) {
-        DepthCell* cells = depthRow + blockX;
-        const __m512i stored = _mm512_maskz_loadu_epi32(inside, cells);
-        const __m512i base = _mm512_set1_epi64(depth32Start + depth32Step * offset);
-        const __m256i low =
-            _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsLow), kDepth32FractionBits));
-        const __m256i high =
-            _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsHigh), kDepth32FractionBits));
-        const __m512i incoming = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-        pass = compare.Passes(inside, incoming, stored);
-        StoreBlock(cells, whole, inside, _mm512_mask_mov_epi32(stored, pass & compare.write, incoming));
-      }
-      if (!pass) continue;
-
-      Channels diffuse = colour;
-      if constexpr (ModulateDiffuse) {
-        const __m512i moved = _mm512_mullo_epi16(colourStep, _mm512_set1_epi16(static_cast<short>(offset)));
-        diffuse.low = _mm512_add_epi16(colour.low, moved);
-        diffuse.high = _mm512_add_epi16(colour.high, moved);
-      }
-      Channels source;
-      if constexpr (Texture == Texturing::None) {
-        source = {_mm512_srli_epi16(diffuse.low, 8), _mm512_srli_epi16(diffuse.high, 8)};
-      } else {
-        // Texture coordinates in texels with 8 fraction bits; never negative inside the triangle.
-        const __m512 uOverW = _mm512_fmadd_ps(index, uStep, uStart);
-        const __m512 vOverW = _mm512_fmadd_ps(index, vStep, vStart);
-        __m512 uTexels, vTexels;
-        if (perspective) {
-          const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_fmadd_ps(index, rhwStep, rhwStart));
-          uTexels = _mm512_fmadd_ps(uOverW, w, uBias);
-          vTexels = _mm512_fmadd_ps(vOverW, w, vBias);
-        } else {
-          uTexels = _mm512_add_ps(uOverW, uBias);
-          vTexels = _mm512_add_ps(vOverW, vBias);
-        }
-        const __m512i uFixed = _mm512_cvttps_epi32(uTexels);
-        const __m512i vFixed = _mm512_cvttps_epi32(vTexels);
-        const __m512i column = _mm512_and_si512(_mm512_srai_epi32(uFixed, 8), wrapX);
-        const __m512i row = _mm512_and_si512(_mm512_srai_epi32(vFixed, 8), wrapY);
-        const __m512i offsets = _mm512_madd_epi16(_mm512_or_si512(column, _mm512_slli_epi32(row, 16)), rowWeights);
-        // Lanes masked off may point anywhere; read texel 0 for them instead.
-        const __m512i safeOffsets = _mm512_maskz_mov_epi32(pass, offsets);
-        if constexpr (Texture == Texturing::Point) {
-          source = Widen(_mm512_i32gather_epi32(safeOffsets, sampler.texels, 4));
-        } else {
-          const __m512i byteMask = _mm512_set1_epi32(0xFF);
-          source = Bilinear(sampler.quads, safeOffsets, _mm512_and_si512(uFixed, byteMask),
-                            _mm512_and_si512(vFixed, byteMask), (pass >> 8) != 0);
-        }
-        if constexpr (ModulateDiffuse) {
-          source.low = Modulate(source.low, diffuse.low);
-          source.high = Modulate(source.high, diffuse.high);
-        }
-      }
-
+    // Combines a block's colours with the target and writes the pixels that pass.
+    auto WriteBlock = [&](Pixel* pixels, bool whole, __mmask16 inside, __mmask16 pass, const Channels& source)
+                          __attribute__((always_inline)) {
       // Without blending the target is not read: the pixels that pass are written under a mask.
       __m256i target16 = _mm256_setzero_si256();
       __m512i target32 = _mm512_setzero_si512();
@@ -379,6 +309,138 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         StoreBlock(pixels, whole, inside, _mm256_mask_mov_epi16(target16, pass, Pack565(_mm512_adds_epu8(argb, dither))));
       else
         StoreBlock(pixels, whole, inside, _mm512_mask_mov_epi32(target32, pass, _mm512_and_si512(argb, keepAlpha)));
+    };
+
+    // The depth test of the block at blockX: the lanes that pass.
+    auto DepthTest = [&](int blockX, bool whole, __mmask16 inside) __attribute__((always_inline)) {
+      __mmask16 pass = inside;
+      const int offset = blockX - x0;
+      if constexpr (Depth == DepthBuffer::Bits16) {
+        DepthCell* cells = depthRow + blockX;
+        const __m256i stored16 = _mm256_maskz_loadu_epi16(inside, cells);
+        const __m512i stored = _mm512_cvtepu16_epi32(stored16);
+        const __m512 index = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(offset)), laneIndex);
+        __m512 depthValue = _mm512_fmadd_ps(index, depthStep, depthStart);
+        depthValue = _mm512_min_ps(_mm512_max_ps(depthValue, _mm512_setzero_ps()), _mm512_set1_ps(65535.0f));
+        const __m512i incoming = _mm512_cvtps_epi32(depthValue);
+        pass = compare.Passes(inside, incoming, stored);
+        StoreBlock(cells, whole, inside,
+                   _mm256_mask_mov_epi16(stored16, pass & compare.write, _mm512_cvtepi32_epi16(incoming)));
+      } else if constexpr (Depth == DepthBuffer::Bits32) {
+        DepthCell* cells = depthRow + blockX;
+        const __m512i stored = _mm512_maskz_loadu_epi32(inside, cells);
+        const __m512i base = _mm512_set1_epi64(depth32Start + depth32Step * offset);
+        const __m256i low =
+            _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsLow), kDepth32FractionBits));
+        const __m256i high =
+            _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsHigh), kDepth32FractionBits));
+        const __m512i incoming = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+        pass = compare.Passes(inside, incoming, stored);
+        StoreBlock(cells, whole, inside, _mm512_mask_mov_epi32(stored, pass & compare.write, incoming));
+      }
+      return pass;
+    };
+
+    // Texture coordinates of the block at blockX in texels with 8 fraction bits; never negative
+    // inside the triangle.
+    auto TexelCoordinates = [&](int blockX, __m512i* uFixed, __m512i* vFixed) __attribute__((always_inline)) {
+      const __m512 index = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(blockX - x0)), laneIndex);
+      const __m512 uOverW = _mm512_fmadd_ps(index, uStep, uStart);
+      const __m512 vOverW = _mm512_fmadd_ps(index, vStep, vStart);
+      __m512 uTexels, vTexels;
+      if (perspective) {
+        const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), _mm512_fmadd_ps(index, rhwStep, rhwStart));
+        uTexels = _mm512_fmadd_ps(uOverW, w, uBias);
+        vTexels = _mm512_fmadd_ps(vOverW, w, vBias);
+      } else {
+        uTexels = _mm512_add_ps(uOverW, uBias);
+        vTexels = _mm512_add_ps(vOverW, vBias);
+      }
+      *uFixed = _mm512_cvttps_epi32(uTexels);
+      *vFixed = _mm512_cvttps_epi32(vTexels);
+    };
+
+    // Texel (point) or quad (bilinear) numbers of those coordinates, lanes that do not pass at 0.
+    auto TexelOffsets = [&](__m512i uFixed, __m512i vFixed, __mmask16 pass) __attribute__((always_inline)) {
+      const __m512i column = _mm512_and_si512(_mm512_srai_epi32(uFixed, 8), wrapX);
+      const __m512i row = _mm512_and_si512(_mm512_srai_epi32(vFixed, 8), wrapY);
+      return _mm512_maskz_madd_epi16(pass, _mm512_or_si512(column, _mm512_slli_epi32(row, 16)), rowWeights);
+    };
+
+    auto DiffuseAt = [&](int blockX) __attribute__((always_inline)) {
+      const __m512i moved = _mm512_mullo_epi16(colourStep, _mm512_set1_epi16(static_cast<short>(blockX - x0)));
+      return Channels{_mm512_add_epi16(colour.low, moved), _mm512_add_epi16(colour.high, moved)};
+    };
+
+    auto BlockMask = [&](int blockX, bool* whole) __attribute__((always_inline)) {
+      const int left = x1 - blockX;
+      *whole = left >= kBlock;
+      return *whole ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+    };
+
+    if constexpr (Texture != Texturing::Bilinear) {
+      for (int blockX = x0; blockX < x1; blockX += kBlock) {
+        bool whole;
+        const __mmask16 inside = BlockMask(blockX, &whole);
+        const __mmask16 pass = DepthTest(blockX, whole, inside);
+        if (!pass) continue;
+        Channels source;
+        if constexpr (Texture == Texturing::None) {
+          const Channels diffuse = DiffuseAt(blockX);
+          source = {_mm512_srli_epi16(diffuse.low, 8), _mm512_srli_epi16(diffuse.high, 8)};
+        } else {
+          __m512i uFixed, vFixed;
+          TexelCoordinates(blockX, &uFixed, &vFixed);
+          source = Widen(_mm512_i32gather_epi32(TexelOffsets(uFixed, vFixed, pass), sampler.texels, 4));
+          if constexpr (ModulateDiffuse) {
+            const Channels diffuse = DiffuseAt(blockX);
+            source = {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)};
+          }
+        }
+        WriteBlock(targetRow + blockX, whole, inside, pass, source);
+      }
+    } else {
+      // The blocks of a stretch of the row are depth-tested and addressed first, and then filtered
+      // and written: two short chains of work a block instead of one long one, which the
+      // processor overlaps better.
+      alignas(64) std::uint32_t quadOffsets[kStretchBlocks][kBlock];
+      alignas(64) std::uint32_t quadWeights[kStretchBlocks][kBlock];
+      __mmask16 passing[kStretchBlocks];
+      auto Address = [&](int blockX, int block) __attribute__((always_inline)) {
+        bool whole;
+        const __mmask16 inside = BlockMask(blockX, &whole);
+        const __mmask16 pass = DepthTest(blockX, whole, inside);
+        passing[block] = pass;
+        if (!pass) return;
+        __m512i uFixed, vFixed;
+        TexelCoordinates(blockX, &uFixed, &vFixed);
+        // In bytes (a quad is sixteen), so that each load needs no scaling of its own.
+        _mm512_store_si512(quadOffsets[block], _mm512_slli_epi32(TexelOffsets(uFixed, vFixed, pass), 4));
+        _mm512_store_si512(quadWeights[block], BilinearWeights(uFixed, vFixed));
+      };
+      auto Filter = [&](int blockX, int block) __attribute__((always_inline)) {
+        const __mmask16 pass = passing[block];
+        if (!pass) return;
+        bool whole;
+        const __mmask16 inside = BlockMask(blockX, &whole);
+        Channels source =
+            Bilinear(sampler.quads, quadOffsets[block], _mm512_load_si512(quadWeights[block]), (pass >> 8) != 0);
+        if constexpr (ModulateDiffuse) {
+          const Channels diffuse = DiffuseAt(blockX);
+          source = {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)};
+        }
+        WriteBlock(targetRow + blockX, whole, inside, pass, source);
+      };
+      if (x1 - x0 <= kBlock) {
+        Address(x0, 0);
+        Filter(x0, 0);
+        continue;
+      }
+      for (int stretchX = x0; stretchX < x1; stretchX += kStretchBlocks * kBlock) {
+        const int stretchEnd = std::min(x1, stretchX + kStretchBlocks * kBlock);
+        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block) Address(blockX, block);
+        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block) Filter(blockX, block);
+      }
     }
   }
 }
