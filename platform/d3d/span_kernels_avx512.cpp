@@ -50,6 +50,18 @@ struct DepthCompare {
       default: return inside;
     }
   }
+  __mmask16 Passes(__mmask16 inside, __m256i incoming, __m256i stored) const {
+    switch (passing) {
+      case 0: return 0;
+      case 1: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_LT);
+      case 2: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_EQ);
+      case 3: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_LE);
+      case 4: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_NLE);
+      case 5: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_NE);
+      case 6: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_NLT);
+      default: return inside;
+    }
+  }
 };
 
 // Sixteen 5-6-5 pixels as 8888 lanes, channels widened by repeating their high bits; the fourth
@@ -157,21 +169,14 @@ __attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quad
           upperEight ? _mm512_permutexvar_epi64(order, eight(8)) : _mm512_setzero_si512()};
 }
 
-// Lanes that failed are merged with what was there before the block is stored: a masked store
-// that also narrows its lanes is slow on some processors, so only the end of a span is masked.
-inline void StoreBlock(std::uint16_t* at, bool whole, __mmask16 inside, __m256i values) {
-  if (whole)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), values);
-  else
-    _mm256_mask_storeu_epi16(at, inside, values);
+// The lanes of pass written, the others left as they are. Values are kept in a register first:
+// narrowing lanes straight into a masked store is slow on some processors.
+inline void StorePassing(std::uint16_t* at, __mmask16 pass, __m256i values) {
+  __asm__("" : "+v"(values));
+  _mm256_mask_storeu_epi16(at, pass, values);
 }
 
-inline void StoreBlock(std::uint32_t* at, bool whole, __mmask16 inside, __m512i values) {
-  if (whole)
-    _mm512_storeu_si512(at, values);
-  else
-    _mm512_mask_storeu_epi32(at, inside, values);
-}
+inline void StorePassing(std::uint32_t* at, __mmask16 pass, __m512i values) { _mm512_mask_storeu_epi32(at, pass, values); }
 
 // Lane i of four, in every lane of sixteen.
 template <int Lane>
@@ -277,9 +282,9 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     }
 
     // Combines a block's colours with the target and writes the pixels that pass.
-    auto WriteBlock = [&](Pixel* pixels, bool whole, __mmask16 inside, __mmask16 pass, const Channels& source)
+    auto WriteBlock = [&](Pixel* pixels, __mmask16 inside, __mmask16 pass, const Channels& source)
                           __attribute__((always_inline)) {
-      // Without blending the target is not read: the pixels that pass are written under a mask.
+      // Without blending the target is not read.
       __m256i target16 = _mm256_setzero_si256();
       __m512i target32 = _mm512_setzero_si512();
       if constexpr (Blend != Blending::None) {
@@ -301,31 +306,25 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           argb = Narrow({BlendByAlpha(source.low, behind.low), BlendByAlpha(source.high, behind.high)});
         }
       }
-      if constexpr (Blend == Blending::None && Target565)
-        _mm256_mask_storeu_epi16(pixels, pass, Pack565(_mm512_adds_epu8(argb, dither)));
-      else if constexpr (Blend == Blending::None)
-        _mm512_mask_storeu_epi32(pixels, pass, _mm512_and_si512(argb, keepAlpha));
-      else if constexpr (Target565)
-        StoreBlock(pixels, whole, inside, _mm256_mask_mov_epi16(target16, pass, Pack565(_mm512_adds_epu8(argb, dither))));
+      if constexpr (Target565)
+        StorePassing(pixels, pass, Pack565(_mm512_adds_epu8(argb, dither)));
       else
-        StoreBlock(pixels, whole, inside, _mm512_mask_mov_epi32(target32, pass, _mm512_and_si512(argb, keepAlpha)));
+        StorePassing(pixels, pass, _mm512_and_si512(argb, keepAlpha));
     };
 
     // The depth test of the block at blockX: the lanes that pass.
-    auto DepthTest = [&](int blockX, bool whole, __mmask16 inside) __attribute__((always_inline)) {
+    auto DepthTest = [&](int blockX, __mmask16 inside) __attribute__((always_inline)) {
       __mmask16 pass = inside;
       const int offset = blockX - x0;
       if constexpr (Depth == DepthBuffer::Bits16) {
         DepthCell* cells = depthRow + blockX;
-        const __m256i stored16 = _mm256_maskz_loadu_epi16(inside, cells);
-        const __m512i stored = _mm512_cvtepu16_epi32(stored16);
+        const __m256i stored = _mm256_maskz_loadu_epi16(inside, cells);
         const __m512 index = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(offset)), laneIndex);
         __m512 depthValue = _mm512_fmadd_ps(index, depthStep, depthStart);
         depthValue = _mm512_min_ps(_mm512_max_ps(depthValue, _mm512_setzero_ps()), _mm512_set1_ps(65535.0f));
-        const __m512i incoming = _mm512_cvtps_epi32(depthValue);
+        const __m256i incoming = _mm512_cvtepi32_epi16(_mm512_cvtps_epi32(depthValue));
         pass = compare.Passes(inside, incoming, stored);
-        StoreBlock(cells, whole, inside,
-                   _mm256_mask_mov_epi16(stored16, pass & compare.write, _mm512_cvtepi32_epi16(incoming)));
+        StorePassing(cells, pass & compare.write, incoming);
       } else if constexpr (Depth == DepthBuffer::Bits32) {
         DepthCell* cells = depthRow + blockX;
         const __m512i stored = _mm512_maskz_loadu_epi32(inside, cells);
@@ -336,7 +335,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
             _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsHigh), kDepth32FractionBits));
         const __m512i incoming = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
         pass = compare.Passes(inside, incoming, stored);
-        StoreBlock(cells, whole, inside, _mm512_mask_mov_epi32(stored, pass & compare.write, incoming));
+        StorePassing(cells, pass & compare.write, incoming);
       }
       return pass;
     };
@@ -372,17 +371,15 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       return Channels{_mm512_add_epi16(colour.low, moved), _mm512_add_epi16(colour.high, moved)};
     };
 
-    auto BlockMask = [&](int blockX, bool* whole) __attribute__((always_inline)) {
+    auto BlockMask = [&](int blockX) __attribute__((always_inline)) {
       const int left = x1 - blockX;
-      *whole = left >= kBlock;
-      return *whole ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+      return left >= kBlock ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
     };
 
     if constexpr (Texture != Texturing::Bilinear) {
       for (int blockX = x0; blockX < x1; blockX += kBlock) {
-        bool whole;
-        const __mmask16 inside = BlockMask(blockX, &whole);
-        const __mmask16 pass = DepthTest(blockX, whole, inside);
+        const __mmask16 inside = BlockMask(blockX);
+        const __mmask16 pass = DepthTest(blockX, inside);
         if (!pass) continue;
         Channels source;
         if constexpr (Texture == Texturing::None) {
@@ -397,7 +394,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
             source = {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)};
           }
         }
-        WriteBlock(targetRow + blockX, whole, inside, pass, source);
+        WriteBlock(targetRow + blockX, inside, pass, source);
       }
     } else {
       // The blocks of a stretch of the row are depth-tested and addressed first, and then filtered
@@ -407,9 +404,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       alignas(64) std::uint32_t quadWeights[kStretchBlocks][kBlock];
       __mmask16 passing[kStretchBlocks];
       auto Address = [&](int blockX, int block) __attribute__((always_inline)) {
-        bool whole;
-        const __mmask16 inside = BlockMask(blockX, &whole);
-        const __mmask16 pass = DepthTest(blockX, whole, inside);
+        const __mmask16 inside = BlockMask(blockX);
+        const __mmask16 pass = DepthTest(blockX, inside);
         passing[block] = pass;
         if (!pass) return;
         __m512i uFixed, vFixed;
@@ -421,15 +417,14 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       auto Filter = [&](int blockX, int block) __attribute__((always_inline)) {
         const __mmask16 pass = passing[block];
         if (!pass) return;
-        bool whole;
-        const __mmask16 inside = BlockMask(blockX, &whole);
+        const __mmask16 inside = BlockMask(blockX);
         Channels source =
             Bilinear(sampler.quads, quadOffsets[block], _mm512_load_si512(quadWeights[block]), (pass >> 8) != 0);
         if constexpr (ModulateDiffuse) {
           const Channels diffuse = DiffuseAt(blockX);
           source = {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)};
         }
-        WriteBlock(targetRow + blockX, whole, inside, pass, source);
+        WriteBlock(targetRow + blockX, inside, pass, source);
       };
       if (x1 - x0 <= kBlock) {
         Address(x0, 0);
