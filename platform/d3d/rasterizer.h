@@ -6,42 +6,6 @@
 
 #include "platform/d3d/triangle_setup.h"
 
-namespace rasterizer_detail {
-
-// floor(value / denominator) along one edge, row after row: the first row is divided, the
-// following ones are stepped by quotient and remainder, so that no row needs a division.
-class EdgeWalk {
- public:
-  // value = rowValue at the first row, rising by rowStep per row; denominator > 0.
-  void Start(std::int64_t rowValue, std::int64_t rowStep, std::int64_t denominator) {
-    this->denominator = denominator;
-    Divide(rowValue, &quotient, &remainder);
-    Divide(rowStep, &stepQuotient, &stepRemainder);
-  }
-  std::int64_t Quotient() const { return quotient; }
-  // Without a branch: whether the remainder carries follows the edge's slope, not a pattern.
-  void NextRow() {
-    quotient += stepQuotient;
-    remainder += stepRemainder;
-    const std::int64_t carry = remainder >= denominator;
-    quotient += carry;
-    remainder -= denominator & -carry;
-  }
-
- private:
-  void Divide(std::int64_t value, std::int64_t* q, std::int64_t* r) const {
-    *q = value / denominator;
-    *r = value % denominator;
-    if (*r < 0) {
-      *r += denominator;
-      --*q;
-    }
-  }
-  std::int64_t denominator = 1, quotient = 0, remainder = 0, stepQuotient = 0, stepRemainder = 0;
-};
-
-}  // namespace rasterizer_detail
-
 // The covered spans of rows firstY to lastY, one row at a time:
 //   for (int y, x0, x1; rows.Next(&y, &x0, &x1);) ...
 // Inside an edge: a·x + b·y + c' >= 0, with c' = c − 1 off top-left edges so that E = 0 fails.
@@ -69,18 +33,28 @@ class TriangleRows {
       if (edge.a == 0) continue;
       const std::int64_t row = edge.b * y + Offset(edge);
       const bool left = edge.a > 0;
-      EdgeWalk* walk = &third;
+      int lane = 2;
       if (left && !haveLeft) {
-        walk = &leftEdge;
+        lane = 0;
         haveLeft = true;
       } else if (!left && !haveRight) {
-        walk = &rightEdge;
+        lane = 1;
         haveRight = true;
       } else {
         thirdLeft = left;
         thirdRight = !left;
       }
-      walk->Start(row, edge.b, left ? edge.a : -edge.a);
+      // floor(value / denominator) row after row: the first row is divided, the following ones
+      // are stepped by quotient and remainder, so that no row needs a division.
+      const std::int64_t divisor = left ? edge.a : -edge.a;
+      std::int64_t q, r, stepQ, stepR;
+      FloorDivide(row, divisor, &q, &r);
+      FloorDivide(edge.b, divisor, &stepQ, &stepR);
+      quotient[lane] = q;
+      remainder[lane] = r;
+      stepQuotient[lane] = stepQ;
+      stepRemainder[lane] = stepR;
+      denominator[lane] = divisor;
     }
     if (!haveLeft || !haveRight) this->lastY = y - 1;
   }
@@ -88,12 +62,15 @@ class TriangleRows {
   // Inlined into the kernels: their loop over rows is this loop.
   [[gnu::always_inline]] bool Next(int* row, int* x0, int* x1) {
     while (y <= lastY) {
-      const std::int64_t thirdBound = third.Quotient();
-      const std::int64_t left = std::max({minX, -leftEdge.Quotient(), thirdLeft ? -thirdBound : minX});
-      const std::int64_t right = std::min({maxX, rightEdge.Quotient(), thirdRight ? thirdBound : maxX});
-      leftEdge.NextRow();
-      rightEdge.NextRow();
-      third.NextRow();
+      const std::int64_t thirdBound = quotient[2];
+      const std::int64_t left = std::max({minX, -quotient[0], thirdLeft ? -thirdBound : minX});
+      const std::int64_t right = std::min({maxX, quotient[1], thirdRight ? thirdBound : maxX});
+      // The three edges' next row at once; a remainder that reaches the denominator carries.
+      quotient += stepQuotient;
+      remainder += stepRemainder;
+      const Lanes carry = remainder >= denominator;  // −1 where it carries
+      quotient -= carry;
+      remainder -= denominator & carry;
       const int current = y++;
       if (left <= right) {
         *row = current;
@@ -106,15 +83,26 @@ class TriangleRows {
   }
 
  private:
-  using EdgeWalk = rasterizer_detail::EdgeWalk;
   // c', the edge's constant as the fill rule takes it.
   static std::int64_t Offset(const EdgeFunction& edge) { return edge.c - (edge.topLeft ? 0 : 1); }
-  // floor(value / denominator) for denominator > 0.
-  static std::int64_t FloorDivide(std::int64_t value, std::int64_t denominator) {
-    const std::int64_t quotient = value / denominator;
-    return quotient - (quotient * denominator > value);
+  // floor(value / denominator) and the remainder, 0 ≤ remainder < denominator, for denominator > 0.
+  static void FloorDivide(std::int64_t value, std::int64_t denominator, std::int64_t* quotient,
+                          std::int64_t* remainder) {
+    *quotient = value / denominator;
+    *remainder = value % denominator;
+    if (*remainder < 0) {
+      *remainder += denominator;
+      --*quotient;
+    }
   }
-  EdgeWalk leftEdge, rightEdge, third;
+  static std::int64_t FloorDivide(std::int64_t value, std::int64_t denominator) {
+    std::int64_t quotient, remainder;
+    FloorDivide(value, denominator, &quotient, &remainder);
+    return quotient;
+  }
+  // The left, right and third edge's walks side by side, so that one vector step moves all three.
+  using Lanes = std::int64_t __attribute__((vector_size(32)));
+  Lanes quotient{}, remainder{}, stepQuotient{}, stepRemainder{}, denominator{1, 1, 1, 1};
   bool thirdLeft = false, thirdRight = false;
   int y, lastY;
   std::int64_t minX, maxX;
