@@ -37,30 +37,29 @@ struct DepthCompare {
   explicit DepthCompare(const DepthState& depth)
       : passing(DepthPassBits(depth)), write(depth.write ? 0xFFFF : 0) {}
 
-  // The lanes of inside whose incoming depth passes against the stored one.
-  __mmask16 Passes(__mmask16 inside, __m512i incoming, __m512i stored) const {
+  // The lanes of inside whose incoming depth passes against the stored one: 32-bit or 16-bit lanes.
+  template <typename Lanes>
+  __mmask16 Passes(__mmask16 inside, Lanes incoming, Lanes stored) const {
     switch (passing) {
       case 0: return 0;
-      case 1: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_LT);
-      case 2: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_EQ);
-      case 3: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_LE);
-      case 4: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_NLE);
-      case 5: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_NE);
-      case 6: return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, _MM_CMPINT_NLT);
+      case 1: return Compare<_MM_CMPINT_LT>(inside, incoming, stored);
+      case 2: return Compare<_MM_CMPINT_EQ>(inside, incoming, stored);
+      case 3: return Compare<_MM_CMPINT_LE>(inside, incoming, stored);
+      case 4: return Compare<_MM_CMPINT_NLE>(inside, incoming, stored);
+      case 5: return Compare<_MM_CMPINT_NE>(inside, incoming, stored);
+      case 6: return Compare<_MM_CMPINT_NLT>(inside, incoming, stored);
       default: return inside;
     }
   }
-  __mmask16 Passes(__mmask16 inside, __m256i incoming, __m256i stored) const {
-    switch (passing) {
-      case 0: return 0;
-      case 1: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_LT);
-      case 2: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_EQ);
-      case 3: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_LE);
-      case 4: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_NLE);
-      case 5: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_NE);
-      case 6: return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, _MM_CMPINT_NLT);
-      default: return inside;
-    }
+
+ private:
+  template <int Predicate>
+  static __mmask16 Compare(__mmask16 inside, __m512i incoming, __m512i stored) {
+    return _mm512_mask_cmp_epu32_mask(inside, incoming, stored, Predicate);
+  }
+  template <int Predicate>
+  static __mmask16 Compare(__mmask16 inside, __m256i incoming, __m256i stored) {
+    return _mm256_mask_cmp_epu16_mask(inside, incoming, stored, Predicate);
   }
 };
 
@@ -426,6 +425,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         }
         WriteBlock(targetRow + blockX, inside, pass, source);
       };
+      // A span of one block, as most of a small triangle's are, skips the stretch's bookkeeping.
       if (x1 - x0 <= kBlock) {
         Address(x0, 0);
         Filter(x0, 0);

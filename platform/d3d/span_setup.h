@@ -1,7 +1,7 @@
 #pragma once
 // What the fused span kernels share: the state combinations they cover, the values a span starts
-// from, and the ordered dither pattern. Each kernel set (SSE2, AVX2) builds its own instantiations
-// from these.
+// from, and the ordered dither pattern. Each kernel set (SSE2, AVX2, AVX-512) builds its own
+// instantiations from these.
 
 #include <algorithm>
 #include <cstdint>
