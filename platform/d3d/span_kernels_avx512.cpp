@@ -27,6 +27,8 @@ constexpr int kBlock = 16;
 constexpr int kDepth32FractionBits = 24;
 // Blocks of a row addressed before any is filtered.
 constexpr int kStretchBlocks = 16;
+// How many pixels ahead of a block its row's depth and colour are fetched into the cache.
+constexpr int kAhead = 64;
 
 // The depth test as one comparison: the set of less, equal and greater that pass is the same for
 // every block, so the branch on it is always predicted.
@@ -115,57 +117,54 @@ inline __m512i BlendByAlpha(__m512i source, __m512i target) {
   return _mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_srli_epi16(sum, 8)), 8);
 }
 
-// Each pixel's bilinear weights from its texture coordinates (8 fraction bits), rounded to 6 bits:
-// the byte pair (64 − fx, fx) in the low word, and fy · 256 in the high word for the rounding
-// multiply (of twice the difference, so that fy = 64 still fits).
-inline __m512i BilinearWeights(__m512i uFixed, __m512i vFixed) {
-  const __m512i byteMask = _mm512_set1_epi32(0xFF), two = _mm512_set1_epi32(2);
-  const __m512i fx6 = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(uFixed, byteMask), two), 2);
-  const __m512i fy6 = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(vFixed, byteMask), two), 2);
-  const __m512i across = _mm512_or_si512(_mm512_slli_epi32(fx6, 8), _mm512_sub_epi32(_mm512_set1_epi32(64), fx6));
-  return _mm512_or_si512(across, _mm512_slli_epi32(fy6, 24));
-}
+// Each pixel's bilinear weights from its texture coordinates (8 fraction bits), rounded to 6 bits
+// (0 to 64): across, the byte pair (64 − fx, fx) twice, for the byte multiply-add along a row of
+// the quad; down, the word pair (64 − fy, fy) · 16, for the word one between the two rows.
+struct BilinearWeights {
+  __m512i across, down;
 
-// Sixteen bilinear samples from the texel quads at byte offsets at (Surface::BilinearQuads, a
-// quad being sixteen bytes), weighted as BilinearWeights gives. One 16-byte load gives a pixel's
-// four texels with each texel's channel beside its right neighbour's, so that one byte
-// multiply-add blends across. upperEight false leaves pixels 8 to 15 out.
-__attribute__((always_inline)) inline Channels Bilinear(const std::uint8_t* quads, const std::uint32_t* at,
-                                                       __m512i weights, bool upperEight) {
+  BilinearWeights(__m512i uFixed, __m512i vFixed) {
+    const __m512i byteMask = _mm512_set1_epi32(0xFF), two = _mm512_set1_epi32(2), whole = _mm512_set1_epi32(64);
+    const __m512i fx = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(uFixed, byteMask), two), 2);
+    const __m512i fy = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(vFixed, byteMask), two), 2);
+    const __m512i pair = _mm512_or_si512(_mm512_slli_epi32(fx, 8), _mm512_sub_epi32(whole, fx));
+    across = _mm512_or_si512(pair, _mm512_slli_epi32(pair, 16));
+    down = _mm512_slli_epi32(_mm512_or_si512(_mm512_slli_epi32(fy, 16), _mm512_sub_epi32(whole, fy)), 4);
+  }
+};
+
+// Sixteen bilinear samples as ARGB8888 lanes, from the texel quads at byte offsets at
+// (Surface::BilinearQuads, a quad being sixteen bytes) with the weights of each pixel. One 16-byte
+// load gives a pixel's four texels, channel by channel: a byte multiply-add blends each row of
+// the quad across, a word one the two rows down, and the sum (64 · 64 · 16 in all) leaves the
+// channel in its third byte. upperEight false leaves pixels 8 to 15 out.
+__attribute__((always_inline)) inline __m512i Bilinear(const std::uint8_t* quads, const std::uint32_t* at,
+                                                      __m512i across, __m512i down, bool upperEight) {
   auto quad = [&](int i) __attribute__((always_inline)) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + at[i]));
   };
-  // Pixels p to p + 3, one to a 128-bit lane.
-  auto four = [&](int p) __attribute__((always_inline)) {
-    __m512i lanes = _mm512_castsi128_si512(quad(p));
-    lanes = _mm512_inserti32x4(lanes, quad(p + 1), 1);
-    lanes = _mm512_inserti32x4(lanes, quad(p + 2), 2);
-    return _mm512_inserti32x4(lanes, quad(p + 3), 3);
+  const __m512i half = _mm512_set1_epi32(1 << 15);
+  // Pixels j, j + 4, j + 8 and j + 12, one to a 128-bit lane, each lane with its pixel's weights.
+  auto column = [&](int j, _MM_PERM_ENUM pixel) __attribute__((always_inline)) {
+    __m512i lanes = _mm512_castsi128_si512(quad(j));
+    lanes = _mm512_inserti32x4(lanes, quad(j + 4), 1);
+    if (upperEight) {
+      lanes = _mm512_inserti32x4(lanes, quad(j + 8), 2);
+      lanes = _mm512_inserti32x4(lanes, quad(j + 12), 3);
+    }
+    const __m512i rows = _mm512_maddubs_epi16(lanes, _mm512_shuffle_epi32(across, pixel));
+    return _mm512_add_epi32(_mm512_madd_epi16(rows, _mm512_shuffle_epi32(down, pixel)), half);
   };
-  // Pixels p to p + 7: lane k ends up with pixels p + k and p + 4 + k.
-  auto eight = [&](int p) __attribute__((always_inline)) {
-    const __m512i word = _mm512_set1_epi16(static_cast<short>(2 * p));
-    const __m512i firstFour = _mm512_add_epi16(
-        word, _mm512_set_epi16(6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0));
-    const __m512i nextFour = _mm512_add_epi16(firstFour, _mm512_set1_epi16(8));
-    // Across both rows at once: lane k holds the top then the bottom blend of its pixel.
-    const __m512i low = _mm512_maddubs_epi16(four(p), _mm512_permutexvar_epi16(firstFour, weights));
-    const __m512i high = _mm512_maddubs_epi16(four(p + 4), _mm512_permutexvar_epi16(nextFour, weights));
-    const __m512i top = _mm512_unpacklo_epi64(low, high), bottom = _mm512_unpackhi_epi64(low, high);
-    // Each lane's fy, the high word of its pixel's weights.
-    const __m512i spread = _mm512_add_epi16(
-        word, _mm512_set_epi16(15, 15, 15, 15, 7, 7, 7, 7, 13, 13, 13, 13, 5, 5, 5, 5, 11, 11, 11, 11, 3, 3, 3, 3, 9, 9, 9,
-                               9, 1, 1, 1, 1));
-    const __m512i blended =
-        _mm512_add_epi16(top, _mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(bottom, top), 1),
-                                                   _mm512_permutexvar_epi16(spread, weights)));
-    return _mm512_srli_epi16(_mm512_add_epi16(blended, _mm512_set1_epi16(32)), 6);
-  };
-  // Lanes hold pixels 0, 4, 1, 5, 2, 6, 3, 7 (of eight): put them in order.
-  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
-  // Short spans end in the first eight pixels; their upper half is left unread.
-  return {_mm512_permutexvar_epi64(order, eight(0)),
-          upperEight ? _mm512_permutexvar_epi64(order, eight(8)) : _mm512_setzero_si512()};
+  const __m512i c0 = column(0, _MM_PERM_AAAA), c1 = column(1, _MM_PERM_BBBB);
+  const __m512i c2 = column(2, _MM_PERM_CCCC), c3 = column(3, _MM_PERM_DDDD);
+  // Lane k of the result is pixels 4k to 4k + 3: the channels of lane k of c0 and c1 (the
+  // second source from byte 64 on), then of c2 and c3.
+  const __m512i pick = _mm512_set_epi8(
+      126, 122, 118, 114, 62, 58, 54, 50, 126, 122, 118, 114, 62, 58, 54, 50,
+      110, 106, 102, 98, 46, 42, 38, 34, 110, 106, 102, 98, 46, 42, 38, 34,
+      94, 90, 86, 82, 30, 26, 22, 18, 94, 90, 86, 82, 30, 26, 22, 18,
+      78, 74, 70, 66, 14, 10, 6, 2, 78, 74, 70, 66, 14, 10, 6, 2);
+  return _mm512_mask_blend_epi32(0xCCCC, _mm512_permutex2var_epi8(c0, pick, c1), _mm512_permutex2var_epi8(c2, pick, c3));
 }
 
 // The lanes of pass written, the others left as they are. Values are kept in a register first:
@@ -262,6 +261,10 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     }
 
     Pixel* targetRow = reinterpret_cast<Pixel*>(output.buffer + static_cast<std::ptrdiff_t>(y) * output.pitch);
+    // The next row's span starts close to this one's: its first pixels are fetched meanwhile.
+    _mm_prefetch(reinterpret_cast<const char*>(targetRow + x0) + output.pitch, _MM_HINT_T0);
+    if constexpr (Depth != DepthBuffer::None)
+      _mm_prefetch(reinterpret_cast<const char*>(depthRow + x0) + depth.pitch, _MM_HINT_T0);
     // Blocks start at x0 plus multiples of sixteen, where the four-pixel dither pattern repeats:
     // one pattern serves them all.
     __m512i dither = _mm512_setzero_si512();
@@ -280,41 +283,49 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, _mm512_add_epi16(colourPixel, _mm512_set1_epi16(8))));
     }
 
-    // Combines a block's colours with the target and writes the pixels that pass.
-    auto WriteBlock = [&](Pixel* pixels, __mmask16 inside, __mmask16 pass, const Channels& source)
-                          __attribute__((always_inline)) {
-      // Without blending the target is not read.
-      __m256i target16 = _mm256_setzero_si256();
-      __m512i target32 = _mm512_setzero_si512();
-      if constexpr (Blend != Blending::None) {
-        if constexpr (Target565)
-          target16 = _mm256_maskz_loadu_epi16(inside, pixels);
-        else
-          target32 = _mm512_maskz_loadu_epi32(inside, pixels);
-      }
-      __m512i argb;
-      if constexpr (Blend == Blending::None) {
-        argb = Narrow(source);
-      } else {
-        const __m512i destination = Target565 ? Unpack565(target16)
-                                              : _mm512_or_si512(target32, _mm512_andnot_si512(keepAlpha, _mm512_set1_epi32(-1)));
-        if constexpr (Blend == Blending::Add) {
-          argb = _mm512_adds_epu8(Narrow(source), destination);
-        } else {
-          const Channels behind = Widen(destination);
-          argb = Narrow({BlendByAlpha(source.low, behind.low), BlendByAlpha(source.high, behind.high)});
-        }
-      }
+    // The target's pixels of a block as ARGB8888 lanes, alpha set where the target has none.
+    auto Destination = [&](Pixel* pixels, __mmask16 inside) __attribute__((always_inline)) {
+      _mm_prefetch(reinterpret_cast<const char*>(pixels + kAhead), _MM_HINT_T0);
+      if constexpr (Target565)
+        return Unpack565(_mm256_maskz_loadu_epi16(inside, pixels));
+      else
+        return _mm512_or_si512(_mm512_maskz_loadu_epi32(inside, pixels), _mm512_andnot_si512(keepAlpha, _mm512_set1_epi32(-1)));
+    };
+    auto Store = [&](Pixel* pixels, __mmask16 pass, __m512i argb) __attribute__((always_inline)) {
       if constexpr (Target565)
         StorePassing(pixels, pass, Pack565(_mm512_adds_epu8(argb, dither)));
       else
         StorePassing(pixels, pass, _mm512_and_si512(argb, keepAlpha));
+    };
+    // Combines a block's colours, as channels or as ARGB8888 lanes, with the target and writes
+    // the pixels that pass. Without blending the target is not read.
+    auto WriteBlock = [&](Pixel* pixels, __mmask16 inside, __mmask16 pass, const Channels& source)
+                          __attribute__((always_inline)) {
+      if constexpr (Blend == Blending::Alpha) {
+        const Channels behind = Widen(Destination(pixels, inside));
+        Store(pixels, pass, Narrow({BlendByAlpha(source.low, behind.low), BlendByAlpha(source.high, behind.high)}));
+      } else if constexpr (Blend == Blending::Add) {
+        Store(pixels, pass, _mm512_adds_epu8(Narrow(source), Destination(pixels, inside)));
+      } else {
+        Store(pixels, pass, Narrow(source));
+      }
+    };
+    auto WritePacked = [&](Pixel* pixels, __mmask16 inside, __mmask16 pass, __m512i argb)
+                           __attribute__((always_inline)) {
+      if constexpr (Blend == Blending::Alpha)
+        WriteBlock(pixels, inside, pass, Widen(argb));
+      else if constexpr (Blend == Blending::Add)
+        Store(pixels, pass, _mm512_adds_epu8(argb, Destination(pixels, inside)));
+      else
+        Store(pixels, pass, argb);
     };
 
     // The depth test of the block at blockX: the lanes that pass.
     auto DepthTest = [&](int blockX, __mmask16 inside) __attribute__((always_inline)) {
       __mmask16 pass = inside;
       const int offset = blockX - x0;
+      if constexpr (Depth != DepthBuffer::None)
+        _mm_prefetch(reinterpret_cast<const char*>(depthRow + blockX + kAhead), _MM_HINT_T0);
       if constexpr (Depth == DepthBuffer::Bits16) {
         DepthCell* cells = depthRow + blockX;
         const __m256i stored = _mm256_maskz_loadu_epi16(inside, cells);
@@ -400,7 +411,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       // and written: two short chains of work a block instead of one long one, which the
       // processor overlaps better.
       alignas(64) std::uint32_t quadOffsets[kStretchBlocks][kBlock];
-      alignas(64) std::uint32_t quadWeights[kStretchBlocks][kBlock];
+      alignas(64) std::uint32_t weightsAcross[kStretchBlocks][kBlock];
+      alignas(64) std::uint32_t weightsDown[kStretchBlocks][kBlock];
       __mmask16 passing[kStretchBlocks];
       auto Address = [&](int blockX, int block) __attribute__((always_inline)) {
         const __mmask16 inside = BlockMask(blockX);
@@ -411,19 +423,22 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         TexelCoordinates(blockX, &uFixed, &vFixed);
         // In bytes (a quad is sixteen), so that each load needs no scaling of its own.
         _mm512_store_si512(quadOffsets[block], _mm512_slli_epi32(TexelOffsets(uFixed, vFixed, pass), 4));
-        _mm512_store_si512(quadWeights[block], BilinearWeights(uFixed, vFixed));
+        const BilinearWeights weights(uFixed, vFixed);
+        _mm512_store_si512(weightsAcross[block], weights.across);
+        _mm512_store_si512(weightsDown[block], weights.down);
       };
       auto Filter = [&](int blockX, int block) __attribute__((always_inline)) {
         const __mmask16 pass = passing[block];
         if (!pass) return;
         const __mmask16 inside = BlockMask(blockX);
-        Channels source =
-            Bilinear(sampler.quads, quadOffsets[block], _mm512_load_si512(quadWeights[block]), (pass >> 8) != 0);
+        const __m512i texels = Bilinear(sampler.quads, quadOffsets[block], _mm512_load_si512(weightsAcross[block]),
+                                        _mm512_load_si512(weightsDown[block]), (pass >> 8) != 0);
         if constexpr (ModulateDiffuse) {
-          const Channels diffuse = DiffuseAt(blockX);
-          source = {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)};
+          const Channels source = Widen(texels), diffuse = DiffuseAt(blockX);
+          WriteBlock(targetRow + blockX, inside, pass, {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)});
+        } else {
+          WritePacked(targetRow + blockX, inside, pass, texels);
         }
-        WriteBlock(targetRow + blockX, inside, pass, source);
       };
       // A span of one block, as most of a small triangle's are, skips the stretch's bookkeeping.
       if (x1 - x0 <= kBlock) {

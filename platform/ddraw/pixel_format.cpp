@@ -133,10 +133,11 @@ void MakeBilinearQuads(const std::uint32_t* wrappedTexels, int width, int height
       const std::uint32_t* bottom = top + rowLength;
       for (int channel = 0; channel < 4; ++channel) {
         const int shift = 8 * channel;
-        quads[2 * channel] = static_cast<std::uint8_t>(top[0] >> shift);
-        quads[2 * channel + 1] = static_cast<std::uint8_t>(top[1] >> shift);
-        quads[8 + 2 * channel] = static_cast<std::uint8_t>(bottom[0] >> shift);
-        quads[8 + 2 * channel + 1] = static_cast<std::uint8_t>(bottom[1] >> shift);
+        std::uint8_t* bytes = quads + 4 * channel;
+        bytes[0] = static_cast<std::uint8_t>(top[0] >> shift);
+        bytes[1] = static_cast<std::uint8_t>(top[1] >> shift);
+        bytes[2] = static_cast<std::uint8_t>(bottom[0] >> shift);
+        bytes[3] = static_cast<std::uint8_t>(bottom[1] >> shift);
       }
     }
 }

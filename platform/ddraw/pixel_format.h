@@ -60,7 +60,6 @@ std::uint32_t UnpackArgb(PixelFormat format, std::uint32_t pixel);
 void UnpackRow(PixelFormat format, const void* source, std::uint32_t* argb, int count);
 
 // Bilinear quads from ARGB8888 texels laid out with a wrapped extra column and row ((width + 1)
-// per row, height + 1 rows): width × height entries of 16 bytes, each a texel and its right
-// neighbour channel by channel (blue, blue, green, green, red, red, alpha, alpha), then the same
-// for the row below.
+// per row, height + 1 rows): width × height entries of 16 bytes, four to a channel (blue, green,
+// red, alpha): the texel, its right neighbour, the texel below and its right neighbour.
 void MakeBilinearQuads(const std::uint32_t* wrappedTexels, int width, int height, std::uint8_t* quads);
