@@ -145,18 +145,20 @@ __attribute__((always_inline)) inline __m512i Bilinear(const std::uint8_t* quads
   };
   const __m512i half = _mm512_set1_epi32(1 << 15);
   // Pixels j, j + 4, j + 8 and j + 12, one to a 128-bit lane, each lane with its pixel's weights.
-  auto column = [&](int j, _MM_PERM_ENUM pixel) __attribute__((always_inline)) {
+  auto column = [&](int j, __m512i pixelAcross, __m512i pixelDown) __attribute__((always_inline)) {
     __m512i lanes = _mm512_castsi128_si512(quad(j));
     lanes = _mm512_inserti32x4(lanes, quad(j + 4), 1);
     if (upperEight) {
       lanes = _mm512_inserti32x4(lanes, quad(j + 8), 2);
       lanes = _mm512_inserti32x4(lanes, quad(j + 12), 3);
     }
-    const __m512i rows = _mm512_maddubs_epi16(lanes, _mm512_shuffle_epi32(across, pixel));
-    return _mm512_add_epi32(_mm512_madd_epi16(rows, _mm512_shuffle_epi32(down, pixel)), half);
+    return _mm512_add_epi32(_mm512_madd_epi16(_mm512_maddubs_epi16(lanes, pixelAcross), pixelDown), half);
   };
-  const __m512i c0 = column(0, _MM_PERM_AAAA), c1 = column(1, _MM_PERM_BBBB);
-  const __m512i c2 = column(2, _MM_PERM_CCCC), c3 = column(3, _MM_PERM_DDDD);
+  // Dword j of each lane of the weights is pixel 4k + j's.
+  const __m512i c0 = column(0, _mm512_shuffle_epi32(across, _MM_PERM_AAAA), _mm512_shuffle_epi32(down, _MM_PERM_AAAA));
+  const __m512i c1 = column(1, _mm512_shuffle_epi32(across, _MM_PERM_BBBB), _mm512_shuffle_epi32(down, _MM_PERM_BBBB));
+  const __m512i c2 = column(2, _mm512_shuffle_epi32(across, _MM_PERM_CCCC), _mm512_shuffle_epi32(down, _MM_PERM_CCCC));
+  const __m512i c3 = column(3, _mm512_shuffle_epi32(across, _MM_PERM_DDDD), _mm512_shuffle_epi32(down, _MM_PERM_DDDD));
   // Lane k of the result is pixels 4k to 4k + 3: the channels of lane k of c0 and c1 (the
   // second source from byte 64 on), then of c2 and c3.
   const __m512i pick = _mm512_set_epi8(
