@@ -299,27 +299,28 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       else
         StorePassing(pixels, pass, _mm512_and_si512(argb, keepAlpha));
     };
-    // Combines a block's colours, as channels or as ARGB8888 lanes, with the target and writes
-    // the pixels that pass. Without blending the target is not read.
-    auto WriteBlock = [&](Pixel* pixels, __mmask16 inside, __mmask16 pass, const Channels& source)
-                          __attribute__((always_inline)) {
-      if constexpr (Blend == Blending::Alpha) {
-        const Channels behind = Widen(Destination(pixels, inside));
-        Store(pixels, pass, Narrow({BlendByAlpha(source.low, behind.low), BlendByAlpha(source.high, behind.high)}));
-      } else if constexpr (Blend == Blending::Add) {
-        Store(pixels, pass, _mm512_adds_epu8(Narrow(source), Destination(pixels, inside)));
-      } else {
-        Store(pixels, pass, Narrow(source));
-      }
+    // Source over the target's pixels by source alpha, as ARGB8888 lanes.
+    auto OverTarget = [&](Pixel* pixels, __mmask16 inside, const Channels& source) __attribute__((always_inline)) {
+      const Channels behind = Widen(Destination(pixels, inside));
+      return Narrow({BlendByAlpha(source.low, behind.low), BlendByAlpha(source.high, behind.high)});
     };
+    // Combines a block's colours, as ARGB8888 lanes or as channels, with the target and writes
+    // the pixels that pass. Without blending the target is not read.
     auto WritePacked = [&](Pixel* pixels, __mmask16 inside, __mmask16 pass, __m512i argb)
                            __attribute__((always_inline)) {
       if constexpr (Blend == Blending::Alpha)
-        WriteBlock(pixels, inside, pass, Widen(argb));
+        Store(pixels, pass, OverTarget(pixels, inside, Widen(argb)));
       else if constexpr (Blend == Blending::Add)
         Store(pixels, pass, _mm512_adds_epu8(argb, Destination(pixels, inside)));
       else
         Store(pixels, pass, argb);
+    };
+    auto WriteBlock = [&](Pixel* pixels, __mmask16 inside, __mmask16 pass, const Channels& source)
+                          __attribute__((always_inline)) {
+      if constexpr (Blend == Blending::Alpha)
+        Store(pixels, pass, OverTarget(pixels, inside, source));
+      else
+        WritePacked(pixels, inside, pass, Narrow(source));
     };
 
     // The depth test of the block at blockX: the lanes that pass.
