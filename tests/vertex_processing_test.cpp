@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "platform/d3d/clipping.h"
 #include "render/math3d.h"
@@ -102,6 +106,75 @@ TEST(VertexTransform, WorldViewProjectionAndScreenMapping) {
   EXPECT_FLOAT_EQ(screen.rhw, 0.5f);
   EXPECT_EQ(screen.varyings[kU], 0.25f);
   EXPECT_EQ(screen.varyings[kV], 0.75f);
+}
+
+// Vertices processed sixteen at a time must carry exactly the bits the one-vertex path gives,
+// lit or not, inside, outside, behind the eye or broken.
+TEST(VertexTransform, GroupsOfSixteenMatchOneVertexAtATime) {
+  struct Case {
+    const char* what;
+    bool lighting, normalize, directional;
+    float range, attenuation1;
+  };
+  const Case cases[] = {
+      {"unlit", false, false, false, 0.0f, 0.0f},
+      {"point light", true, false, false, 0.0f, 0.0f},
+      {"point light with range and attenuation", true, false, false, 16.0f, 0.3f},
+      {"normalized, and a directional light too", true, true, true, 0.0f, 0.1f},
+  };
+  std::uint32_t seed = 12345;
+  auto random = [&](float low, float high) {
+    seed = seed * 1664525u + 1013904223u;
+    return low + (high - low) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  std::vector<MeshVertex> vertices(16 * 6 + 5);
+  for (MeshVertex& v : vertices)
+    v = {random(-12, 12), random(-12, 12), random(-6, 30), random(-2, 2), random(-2, 2), random(-2, 2),
+         random(-3, 3), random(-3, 3)};
+  const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+  vertices[3].x = nan;
+  vertices[20].z = infinity;
+  vertices[33].tu = nan;
+  vertices[34].tv = -infinity;
+  vertices[40].nx = vertices[40].ny = vertices[40].nz = 0.0f;
+  vertices[41] = {0, 10, 0, 0, 1, 0, 0, 0};  // where the point light is
+
+  for (const Case& c : cases) {
+    DeviceState state = LitState();
+    BuildProjection(state.projection, 1.2f, 0.75f, 1.0f, 100.0f);
+    SetIdentity(state.world);
+    state.world._11 = 1.5f;
+    state.world._42 = -2.0f;
+    state.renderStates[D3DRENDERSTATE_LIGHTING] = c.lighting;
+    state.renderStates[D3DRENDERSTATE_NORMALIZENORMALS] = c.normalize;
+    if (c.range > 0.0f) state.lights[0].dvRange = c.range;
+    state.lights[0].dvAttenuation1 = c.attenuation1;
+    if (c.directional) {
+      InitLight(state.lights[1], D3DLIGHT_DIRECTIONAL, 1.0f, -2.0f, 0.5f);
+      state.lightEnabled[1] = true;
+    }
+    VertexSetup setup;
+    PrepareVertexSetup(state, &setup);
+    const int count = static_cast<int>(vertices.size());
+    std::vector<ClipVertex> clip(count), oneClip(count);
+    std::vector<RasterVertex> screen(count), oneScreen(count);
+    const int grouped = ProcessMeshVertexGroups(setup, vertices.data(), count, clip.data(), screen.data());
+    if (grouped == 0) GTEST_SKIP() << "no AVX-512 here";
+    EXPECT_EQ(grouped, count - count % 16) << c.what;
+    for (int i = 0; i < count; ++i) ProcessMeshVertices(setup, &vertices[i], 1, &oneClip[i], &oneScreen[i]);
+    // Field by field as bits: NaN equals NaN, and -0 differs from 0.
+    auto expectSameBits = [&](const void* group, const void* one, int fields, const char* record, int vertex) {
+      std::uint32_t a[16], b[16];
+      std::memcpy(a, group, fields * sizeof(std::uint32_t));
+      std::memcpy(b, one, fields * sizeof(std::uint32_t));
+      for (int f = 0; f < fields; ++f)
+        EXPECT_EQ(a[f], b[f]) << c.what << ": " << record << " field " << f << " of vertex " << vertex;
+    };
+    for (int i = 0; i < grouped; ++i) {
+      expectSameBits(&clip[i], &oneClip[i], sizeof(ClipVertex) / 4, "clip", i);
+      if (oneClip[i].outcode == 0) expectSameBits(&screen[i], &oneScreen[i], sizeof(RasterVertex) / 4, "screen", i);
+    }
+  }
 }
 
 TEST(Clipping, NearPlaneCutsAwayWhatIsBehindTheEye) {

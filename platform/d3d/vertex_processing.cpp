@@ -201,7 +201,7 @@ void ProcessMeshVertices(const VertexSetup& setup, const MeshVertex* vertices, i
   const D3DMATRIX& m = setup.worldViewProjection;
   const D3DMATRIX& w = setup.world;
   const auto& n = setup.normalMatrix;
-  for (int i = 0; i < count; ++i) {
+  for (int i = ProcessMeshVertexGroups(setup, vertices, count, clip, screen); i < count; ++i) {
     const MeshVertex& in = vertices[i];
     ClipVertex& out = clip[i];
     out.x = in.x * m._11 + in.y * m._21 + in.z * m._31 + m._41;

@@ -75,5 +75,9 @@ void ProjectToScreen(const ClipVertex& vertex, const ViewportMapping& viewport, 
 // clip receives every vertex; screen only those whose outcode is 0.
 void ProcessMeshVertices(const VertexSetup& setup, const MeshVertex* vertices, int count, ClipVertex* clip,
                          RasterVertex* screen);
+// The same for the first vertices in whole groups of sixteen, with the same results, where the
+// processor has AVX-512 (screen then receives every vertex); returns how many it processed.
+int ProcessMeshVertexGroups(const VertexSetup& setup, const MeshVertex* vertices, int count, ClipVertex* clip,
+                            RasterVertex* screen);
 // Vertices with an unusable position get kInvalidVertex in outcodes, all others 0.
 void ProcessScreenVertices(const ScreenVertex* vertices, int count, RasterVertex* screen, std::uint32_t* outcodes);
