@@ -173,8 +173,7 @@ inline __m512 FieldOf(const MeshVertex* vertices, int field) {
 }
 
 void ProcessGroup(const VertexSetup& setup, const MeshVertex* vertices, ClipVertex* clip, RasterVertex* screen) {
-  auto Field = [vertices](int field) { return FieldOf(vertices, field); };
-  const __m512 x = Field(0), y = Field(1), z = Field(2);
+  const __m512 x = FieldOf(vertices, 0), y = FieldOf(vertices, 1), z = FieldOf(vertices, 2);
 
   const D3DMATRIX& m = setup.worldViewProjection;
   const __m512 clipX = Combine(x, y, z, m._11, m._21, m._31, m._41);
@@ -188,7 +187,7 @@ void ProcessGroup(const VertexSetup& setup, const MeshVertex* vertices, ClipVert
   if (setup.lighting) {
     const D3DMATRIX& w = setup.world;
     const auto& n = setup.normalMatrix;
-    const __m512 normalX = Field(3), normalY = Field(4), normalZ = Field(5);
+    const __m512 normalX = FieldOf(vertices, 3), normalY = FieldOf(vertices, 4), normalZ = FieldOf(vertices, 5);
     colour = Light(setup, Combine(x, y, z, w._11, w._21, w._31, w._41), Combine(x, y, z, w._12, w._22, w._32, w._42),
                    Combine(x, y, z, w._13, w._23, w._33, w._43),
                    Combine(normalX, normalY, normalZ, n[0][0], n[1][0], n[2][0]),
@@ -199,7 +198,7 @@ void ProcessGroup(const VertexSetup& setup, const MeshVertex* vertices, ClipVert
   }
   const float alpha = setup.lighting ? (setup.alpha > 0.0f ? (setup.alpha < 1.0f ? setup.alpha : 1.0f) : 0.0f) * 255.0f
                                      : 255.0f;
-  __m512 u = Field(6), v = Field(7);
+  __m512 u = FieldOf(vertices, 6), v = FieldOf(vertices, 7);
   const __mmask16 mapped = Finite(u) & Finite(v);
   u = _mm512_maskz_mov_ps(mapped, u);
   v = _mm512_maskz_mov_ps(mapped, v);
