@@ -37,7 +37,8 @@ inline __m512 Splat(float value) { return _mm512_set1_ps(value); }
 
 // a·x + b·y + c·z (+ d), summed left to right.
 inline __m512 Combine(__m512 x, __m512 y, __m512 z, float a, float b, float c) {
-  return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(x, Splat(a)), _mm512_mul_ps(y, Splat(b))), _mm512_mul_ps(z, Splat(c)));
+  return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(x, Splat(a)), _mm512_mul_ps(y, Splat(b))),
+                       _mm512_mul_ps(z, Splat(c)));
 }
 inline __m512 Combine(__m512 x, __m512 y, __m512 z, float a, float b, float c, float d) {
   return _mm512_add_ps(Combine(x, y, z, a, b, c), Splat(d));
@@ -144,9 +145,10 @@ void Transpose(__m512 rows[kGroup]) {
     u[g + 3] = HighPairs(t[g + 1], t[g + 3]);
   }
   for (int k = 0; k < 4; ++k) {
-    const __m512 evenLow = _mm512_shuffle_f32x4(u[k], u[4 + k], 0x88), oddLow = _mm512_shuffle_f32x4(u[k], u[4 + k], 0xDD);
-    const __m512 evenHigh = _mm512_shuffle_f32x4(u[8 + k], u[12 + k], 0x88),
-                 oddHigh = _mm512_shuffle_f32x4(u[8 + k], u[12 + k], 0xDD);
+    const __m512 evenLow = _mm512_shuffle_f32x4(u[k], u[4 + k], 0x88);
+    const __m512 oddLow = _mm512_shuffle_f32x4(u[k], u[4 + k], 0xDD);
+    const __m512 evenHigh = _mm512_shuffle_f32x4(u[8 + k], u[12 + k], 0x88);
+    const __m512 oddHigh = _mm512_shuffle_f32x4(u[8 + k], u[12 + k], 0xDD);
     rows[k] = _mm512_shuffle_f32x4(evenLow, evenHigh, 0x88);
     rows[8 + k] = _mm512_shuffle_f32x4(evenLow, evenHigh, 0xDD);
     rows[4 + k] = _mm512_shuffle_f32x4(oddLow, oddHigh, 0x88);
@@ -169,7 +171,8 @@ void StoreRecords(const __m512 records[kGroup], const __m512 quads[4], ClipVerte
 // One field (x, y, z, normal, tu, tv) of sixteen vertices.
 inline __m512 FieldOf(const MeshVertex* vertices, int field) {
   const __m512i first = _mm512_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120);
-  return _mm512_i32gather_ps(_mm512_add_epi32(first, _mm512_set1_epi32(field)), reinterpret_cast<const float*>(vertices), 4);
+  return _mm512_i32gather_ps(_mm512_add_epi32(first, _mm512_set1_epi32(field)),
+                             reinterpret_cast<const float*>(vertices), 4);
 }
 
 void ProcessGroup(const VertexSetup& setup, const MeshVertex* vertices, ClipVertex* clip, RasterVertex* screen) {
@@ -223,10 +226,12 @@ void ProcessGroup(const VertexSetup& setup, const MeshVertex* vertices, ClipVert
   // too, and never read.
   const ViewportMapping& viewport = setup.viewport;
   const __m512 rhw = Reciprocal(clipW);
-  const __m512 screenX = _mm512_add_ps(Splat(viewport.centreX), _mm512_mul_ps(_mm512_mul_ps(clipX, rhw), Splat(viewport.halfWidth)));
-  const __m512 screenY = _mm512_sub_ps(Splat(viewport.centreY), _mm512_mul_ps(_mm512_mul_ps(clipY, rhw), Splat(viewport.halfHeight)));
-  const __m512 screenZ =
-      _mm512_add_ps(Splat(viewport.minZ), _mm512_mul_ps(Clamp01(_mm512_mul_ps(clipZ, rhw)), Splat(viewport.depthRange)));
+  const __m512 screenX =
+      _mm512_add_ps(Splat(viewport.centreX), _mm512_mul_ps(_mm512_mul_ps(clipX, rhw), Splat(viewport.halfWidth)));
+  const __m512 screenY =
+      _mm512_sub_ps(Splat(viewport.centreY), _mm512_mul_ps(_mm512_mul_ps(clipY, rhw), Splat(viewport.halfHeight)));
+  const __m512 screenZ = _mm512_add_ps(Splat(viewport.minZ),
+                                       _mm512_mul_ps(Clamp01(_mm512_mul_ps(clipZ, rhw)), Splat(viewport.depthRange)));
   const __m512 xy0 = _mm512_unpacklo_ps(screenX, screenY), xy1 = _mm512_unpackhi_ps(screenX, screenY);
   const __m512 zw0 = _mm512_unpacklo_ps(screenZ, rhw), zw1 = _mm512_unpackhi_ps(screenZ, rhw);
   const __m512 quads[4] = {LowPairs(xy0, zw0), HighPairs(xy0, zw0), LowPairs(xy1, zw1), HighPairs(xy1, zw1)};
