@@ -72,7 +72,7 @@ void PrepareVertexSetup(const DeviceState& state, VertexSetup* setup);
 std::uint32_t ComputeOutcode(const ClipVertex& vertex, const ViewportMapping& viewport);
 void ProjectToScreen(const ClipVertex& vertex, const ViewportMapping& viewport, RasterVertex* screen);
 
-// clip receives every vertex; screen only those whose outcode is 0.
+// clip receives every vertex; screen at least those whose outcode is 0 (only those are read).
 void ProcessMeshVertices(const VertexSetup& setup, const MeshVertex* vertices, int count, ClipVertex* clip,
                          RasterVertex* screen);
 // The same for the first vertices in whole groups of sixteen, with the same results, where the

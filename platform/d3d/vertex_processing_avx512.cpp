@@ -187,6 +187,7 @@ void ProcessGroup(const VertexSetup& setup, const MeshVertex* vertices, ClipVert
   __m512 records[kGroup];
   const __m512 white = Splat(255.0f), zero = _mm512_setzero_ps();
   Colours colour{white, white, white};
+  __m512 alpha = white;
   if (setup.lighting) {
     const D3DMATRIX& w = setup.world;
     const auto& n = setup.normalMatrix;
@@ -198,9 +199,8 @@ void ProcessGroup(const VertexSetup& setup, const MeshVertex* vertices, ClipVert
                    Combine(normalX, normalY, normalZ, n[0][2], n[1][2], n[2][2]));
     colour = {_mm512_mul_ps(Clamp01(colour.red), white), _mm512_mul_ps(Clamp01(colour.green), white),
               _mm512_mul_ps(Clamp01(colour.blue), white)};
+    alpha = _mm512_mul_ps(Clamp01(Splat(setup.alpha)), white);
   }
-  const float alpha = setup.lighting ? (setup.alpha > 0.0f ? (setup.alpha < 1.0f ? setup.alpha : 1.0f) : 0.0f) * 255.0f
-                                     : 255.0f;
   __m512 u = FieldOf(vertices, 6), v = FieldOf(vertices, 7);
   const __mmask16 mapped = Finite(u) & Finite(v);
   u = _mm512_maskz_mov_ps(mapped, u);
@@ -216,7 +216,7 @@ void ProcessGroup(const VertexSetup& setup, const MeshVertex* vertices, ClipVert
   records[4 + kRed] = colour.red;
   records[4 + kGreen] = colour.green;
   records[4 + kBlue] = colour.blue;
-  records[4 + kAlpha] = Splat(alpha);
+  records[4 + kAlpha] = alpha;
   records[4 + kSpecularRed] = records[4 + kSpecularGreen] = records[4 + kSpecularBlue] = zero;
   records[13] = _mm512_castsi512_ps(outcodes);
   records[14] = records[15] = zero;
