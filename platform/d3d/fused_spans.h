@@ -1,8 +1,8 @@
 #pragma once
 // Fused span kernels for the common state combinations: several pixels at a time through depth
 // test, texturing, stage 0, blending, dither and packing, with no per-pixel branches on state.
-// Sixteen-pixel AVX-512 kernels where the processor has AVX-512 (with VBMI), eight-pixel AVX2
-// ones where it has AVX2, four-pixel SSE2 ones otherwise.
+// Sixteen-pixel AVX-512 kernels where the processor has AVX-512 (with VBMI and VNNI), eight-pixel
+// AVX2 ones where it has AVX2, four-pixel SSE2 ones otherwise.
 
 #include "platform/d3d/span_setup.h"
 

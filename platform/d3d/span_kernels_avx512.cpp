@@ -11,11 +11,11 @@
 #include <type_traits>
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx2,fma"))), \
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512vnni,bmi2,avx2,fma"))), \
                              apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx2,fma")
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512vnni,bmi2,avx2,fma")
 // GCC 12's own AVX-512 headers trip this warning on their unset pass-through operands.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -136,8 +136,9 @@ struct BilinearWeights {
 // Sixteen bilinear samples as ARGB8888 lanes, from the texel quads at byte offsets at
 // (Surface::BilinearQuads, a quad being sixteen bytes) with the weights of each pixel. One 16-byte
 // load gives a pixel's four texels, channel by channel: a byte multiply-add blends each row of
-// the quad across, a word one the two rows down, and the sum (64 · 64 · 16 in all) leaves the
-// channel in its third byte. upperEight false leaves pixels 8 to 15 out.
+// the quad across, a word dot product the two rows down onto the rounding half, and the sum
+// (64 · 64 · 16 in all) leaves the channel in its third byte. upperEight false leaves pixels 8
+// to 15 out.
 __attribute__((always_inline)) inline __m512i Bilinear(const std::uint8_t* quads, const std::uint32_t* at,
                                                       __m512i across, __m512i down, bool upperEight) {
   auto quad = [&](int i) __attribute__((always_inline)) {
@@ -152,7 +153,7 @@ __attribute__((always_inline)) inline __m512i Bilinear(const std::uint8_t* quads
       lanes = _mm512_inserti32x4(lanes, quad(j + 8), 2);
       lanes = _mm512_inserti32x4(lanes, quad(j + 12), 3);
     }
-    return _mm512_add_epi32(_mm512_madd_epi16(_mm512_maddubs_epi16(lanes, pixelAcross), pixelDown), half);
+    return _mm512_dpwssd_epi32(half, _mm512_maddubs_epi16(lanes, pixelAcross), pixelDown);
   };
   // Dword j of each lane of the weights is pixel 4k + j's.
   const __m512i c0 = column(0, _mm512_shuffle_epi32(across, _MM_PERM_AAAA), _mm512_shuffle_epi32(down, _MM_PERM_AAAA));
@@ -323,8 +324,9 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         WritePacked(pixels, inside, pass, Narrow(source));
     };
 
-    // The depth test of the block at blockX: the lanes that pass.
-    auto DepthTest = [&](int blockX, __mmask16 inside) __attribute__((always_inline)) {
+    // The depth test of the block at blockX, whose lanes lie at index from the span's start: the
+    // lanes that pass.
+    auto DepthTest = [&](int blockX, __m512 index, __mmask16 inside) __attribute__((always_inline)) {
       __mmask16 pass = inside;
       const int offset = blockX - x0;
       if constexpr (Depth != DepthBuffer::None)
@@ -332,10 +334,9 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       if constexpr (Depth == DepthBuffer::Bits16) {
         DepthCell* cells = depthRow + blockX;
         const __m256i stored = _mm256_maskz_loadu_epi16(inside, cells);
-        const __m512 index = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(offset)), laneIndex);
-        __m512 depthValue = _mm512_fmadd_ps(index, depthStep, depthStart);
-        depthValue = _mm512_min_ps(_mm512_max_ps(depthValue, _mm512_setzero_ps()), _mm512_set1_ps(65535.0f));
-        const __m256i incoming = _mm512_cvtepi32_epi16(_mm512_cvtps_epi32(depthValue));
+        const __m512 depthValue = _mm512_max_ps(_mm512_fmadd_ps(index, depthStep, depthStart), _mm512_setzero_ps());
+        // Narrowed with unsigned saturation, which clamps at 65535.
+        const __m256i incoming = _mm512_cvtusepi32_epi16(_mm512_cvtps_epi32(depthValue));
         pass = compare.Passes(inside, incoming, stored);
         StorePassing(cells, pass & compare.write, incoming);
       } else if constexpr (Depth == DepthBuffer::Bits32) {
@@ -353,10 +354,9 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       return pass;
     };
 
-    // Texture coordinates of the block at blockX in texels with 8 fraction bits; never negative
+    // Texture coordinates of the lanes at index in texels with 8 fraction bits; never negative
     // inside the triangle.
-    auto TexelCoordinates = [&](int blockX, __m512i* uFixed, __m512i* vFixed) __attribute__((always_inline)) {
-      const __m512 index = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(blockX - x0)), laneIndex);
+    auto TexelCoordinates = [&](__m512 index, __m512i* uFixed, __m512i* vFixed) __attribute__((always_inline)) {
       const __m512 uOverW = _mm512_fmadd_ps(index, uStep, uStart);
       const __m512 vOverW = _mm512_fmadd_ps(index, vStep, vStart);
       __m512 uTexels, vTexels;
@@ -383,29 +383,36 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       const __m512i moved = _mm512_mullo_epi16(colourStep, _mm512_set1_epi16(static_cast<short>(blockX - x0)));
       return Channels{_mm512_add_epi16(colour.low, moved), _mm512_add_epi16(colour.high, moved)};
     };
-
-    auto BlockMask = [&](int blockX) __attribute__((always_inline)) {
-      const int left = x1 - blockX;
-      return left >= kBlock ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+    // The diffuse colour a block further on: the same sums modulo 2^16 as DiffuseAt's.
+    const __m512i colourBlockStep = _mm512_slli_epi16(colourStep, 4);
+    auto NextBlock = [&](const Channels& diffuse) __attribute__((always_inline)) {
+      return Channels{_mm512_add_epi16(diffuse.low, colourBlockStep), _mm512_add_epi16(diffuse.high, colourBlockStep)};
     };
 
+    auto BlockMask = [&](int blockX) __attribute__((always_inline)) {
+      return __mmask16(_bzhi_u32(0xFFFF, static_cast<unsigned>(std::min(x1 - blockX, kBlock))));
+    };
+    // Lane positions from the span's start are whole numbers, exact in single precision: a block's
+    // are the last block's plus sixteen, with no conversion from the integer position.
+    const __m512 blockStride = _mm512_set1_ps(static_cast<float>(kBlock));
+
     if constexpr (Texture != Texturing::Bilinear) {
-      for (int blockX = x0; blockX < x1; blockX += kBlock) {
+      __m512 index = laneIndex;
+      Channels diffuse = colour;
+      for (int blockX = x0; blockX < x1;
+           blockX += kBlock, index = _mm512_add_ps(index, blockStride), diffuse = NextBlock(diffuse)) {
         const __mmask16 inside = BlockMask(blockX);
-        const __mmask16 pass = DepthTest(blockX, inside);
+        const __mmask16 pass = DepthTest(blockX, index, inside);
         if (!pass) continue;
         Channels source;
         if constexpr (Texture == Texturing::None) {
-          const Channels diffuse = DiffuseAt(blockX);
           source = {_mm512_srli_epi16(diffuse.low, 8), _mm512_srli_epi16(diffuse.high, 8)};
         } else {
           __m512i uFixed, vFixed;
-          TexelCoordinates(blockX, &uFixed, &vFixed);
+          TexelCoordinates(index, &uFixed, &vFixed);
           source = Widen(_mm512_i32gather_epi32(TexelOffsets(uFixed, vFixed, pass), sampler.texels, 4));
-          if constexpr (ModulateDiffuse) {
-            const Channels diffuse = DiffuseAt(blockX);
+          if constexpr (ModulateDiffuse)
             source = {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)};
-          }
         }
         WriteBlock(targetRow + blockX, inside, pass, source);
       }
@@ -417,27 +424,27 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       alignas(64) std::uint32_t weightsAcross[kStretchBlocks][kBlock];
       alignas(64) std::uint32_t weightsDown[kStretchBlocks][kBlock];
       __mmask16 passing[kStretchBlocks];
-      auto Address = [&](int blockX, int block) __attribute__((always_inline)) {
+      auto Address = [&](int blockX, int block, __m512 index) __attribute__((always_inline)) {
         const __mmask16 inside = BlockMask(blockX);
-        const __mmask16 pass = DepthTest(blockX, inside);
+        const __mmask16 pass = DepthTest(blockX, index, inside);
         passing[block] = pass;
         if (!pass) return;
         __m512i uFixed, vFixed;
-        TexelCoordinates(blockX, &uFixed, &vFixed);
+        TexelCoordinates(index, &uFixed, &vFixed);
         // In bytes (a quad is sixteen), so that each load needs no scaling of its own.
         _mm512_store_si512(quadOffsets[block], _mm512_slli_epi32(TexelOffsets(uFixed, vFixed, pass), 4));
         const BilinearWeights weights(uFixed, vFixed);
         _mm512_store_si512(weightsAcross[block], weights.across);
         _mm512_store_si512(weightsDown[block], weights.down);
       };
-      auto Filter = [&](int blockX, int block) __attribute__((always_inline)) {
+      auto Filter = [&](int blockX, int block, const Channels& diffuse) __attribute__((always_inline)) {
         const __mmask16 pass = passing[block];
         if (!pass) return;
         const __mmask16 inside = BlockMask(blockX);
         const __m512i texels = Bilinear(sampler.quads, quadOffsets[block], _mm512_load_si512(weightsAcross[block]),
                                         _mm512_load_si512(weightsDown[block]), (pass >> 8) != 0);
         if constexpr (ModulateDiffuse) {
-          const Channels source = Widen(texels), diffuse = DiffuseAt(blockX);
+          const Channels source = Widen(texels);
           WriteBlock(targetRow + blockX, inside, pass, {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)});
         } else {
           WritePacked(targetRow + blockX, inside, pass, texels);
@@ -445,14 +452,20 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       };
       // A span of one block, as most of a small triangle's are, skips the stretch's bookkeeping.
       if (x1 - x0 <= kBlock) {
-        Address(x0, 0);
-        Filter(x0, 0);
+        Address(x0, 0, laneIndex);
+        Filter(x0, 0, colour);
         continue;
       }
       for (int stretchX = x0; stretchX < x1; stretchX += kStretchBlocks * kBlock) {
         const int stretchEnd = std::min(x1, stretchX + kStretchBlocks * kBlock);
-        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block) Address(blockX, block);
-        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block) Filter(blockX, block);
+        __m512 index = _mm512_add_ps(laneIndex, _mm512_set1_ps(static_cast<float>(stretchX - x0)));
+        for (int blockX = stretchX, block = 0; blockX < stretchEnd;
+             blockX += kBlock, ++block, index = _mm512_add_ps(index, blockStride))
+          Address(blockX, block, index);
+        Channels diffuse = DiffuseAt(stretchX);
+        for (int blockX = stretchX, block = 0; blockX < stretchEnd;
+             blockX += kBlock, ++block, diffuse = NextBlock(diffuse))
+          Filter(blockX, block, diffuse);
       }
     }
   }
@@ -477,7 +490,8 @@ struct Avx512Kernels {
 SpanKernel Avx512SpanKernel(const PixelPipeline& pipeline, const FusedStates& states) {
   static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                                 __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-                                __builtin_cpu_supports("avx512vbmi");
+                                __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni") &&
+                                __builtin_cpu_supports("bmi2");
   // The bilinear filter addresses quads by 32-bit byte offsets.
   const TextureSampler& sampler = pipeline.sampler;
   if (states.texture == Texturing::Bilinear &&
