@@ -124,12 +124,13 @@ struct BilinearWeights {
   __m512i across, down;
 
   BilinearWeights(__m512i uFixed, __m512i vFixed) {
-    const __m512i byteMask = _mm512_set1_epi32(0xFF), two = _mm512_set1_epi32(2), whole = _mm512_set1_epi32(64);
+    const __m512i byteMask = _mm512_set1_epi32(0xFF), two = _mm512_set1_epi32(2);
     const __m512i fx = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(uFixed, byteMask), two), 2);
     const __m512i fy = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(vFixed, byteMask), two), 2);
-    const __m512i pair = _mm512_or_si512(_mm512_slli_epi32(fx, 8), _mm512_sub_epi32(whole, fx));
-    across = _mm512_or_si512(pair, _mm512_slli_epi32(pair, 16));
-    down = _mm512_slli_epi32(_mm512_or_si512(_mm512_slli_epi32(fy, 16), _mm512_sub_epi32(whole, fy)), 4);
+    // Each pair as one multiply-add: (fx · 256 + 64 − fx) in both words is fx · 0x00FF00FF +
+    // 0x00400040, and (fy · 65536 + 64 − fy) · 16 is fy · 0xFFFF0 + 0x400; no word carries into the next.
+    across = _mm512_add_epi32(_mm512_mullo_epi32(fx, _mm512_set1_epi32(0x00FF00FF)), _mm512_set1_epi32(0x00400040));
+    down = _mm512_add_epi32(_mm512_mullo_epi32(fy, _mm512_set1_epi32(0xFFFF0)), _mm512_set1_epi32(0x400));
   }
 };
 
@@ -233,7 +234,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
   const __m512 uBias = _mm512_set1_ps(static_cast<float>((triangle.textureOffsetU - shift) * 256.0));
   const __m512 vBias = _mm512_set1_ps(static_cast<float>((triangle.textureOffsetV - shift) * 256.0));
 
-  const __m512i wrapX = _mm512_set1_epi32(sampler.width - 1), wrapY = _mm512_set1_epi32(sampler.height - 1);
+  const __m512i wrapX = _mm512_set1_epi32(sampler.width - 1);
+  const __m512i wrapYHigh = _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(sampler.height - 1) << 16));
   // x + y · rowLength (texels) or x + y · width (quads) from x and y side by side in 16-bit halves.
   const int rowLength = Texture == Texturing::Bilinear ? sampler.width : sampler.rowLength;
   const __m512i rowWeights = _mm512_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(rowLength) << 16) | 1));
@@ -375,8 +377,9 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     // Texel (point) or quad (bilinear) numbers of those coordinates, lanes that do not pass at 0.
     auto TexelOffsets = [&](__m512i uFixed, __m512i vFixed, __mmask16 pass) __attribute__((always_inline)) {
       const __m512i column = _mm512_and_si512(_mm512_srai_epi32(uFixed, 8), wrapX);
-      const __m512i row = _mm512_and_si512(_mm512_srai_epi32(vFixed, 8), wrapY);
-      return _mm512_maskz_madd_epi16(pass, _mm512_or_si512(column, _mm512_slli_epi32(row, 16)), rowWeights);
+      // The row number straight into the upper half: v's integer bits moved up by eight.
+      const __m512i row = _mm512_and_si512(_mm512_slli_epi32(vFixed, 8), wrapYHigh);
+      return _mm512_maskz_madd_epi16(pass, _mm512_or_si512(column, row), rowWeights);
     };
 
     auto DiffuseAt = [&](int blockX) __attribute__((always_inline)) {
