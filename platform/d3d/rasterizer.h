@@ -13,7 +13,9 @@
 // right at floor((b·y + c') / −a); a level edge (a = 0) bounds the rows instead.
 class TriangleRows {
  public:
-  TriangleRows(const TriangleSetup& triangle, int firstY, int lastY)
+  // Inlined into the kernels as well, so that a call does not make them set aside their
+  // registers for every triangle.
+  [[gnu::always_inline]] TriangleRows(const TriangleSetup& triangle, int firstY, int lastY)
       : y(std::max(firstY, triangle.minY)), lastY(std::min(lastY, triangle.maxY)),
         minX(triangle.minX), maxX(triangle.maxX) {
     for (const EdgeFunction& edge : triangle.edges) {
