@@ -48,6 +48,29 @@ double RepeatsAbove(double lowest, float size) {
   return (span_stepping::Floor(-lowest / size) + 1.0) * size;
 }
 
+// Sets the screen colour flat and answers true when all four diffuse channels are the same at
+// every corner (unlit and untinted meshes), tested at once for the four.
+bool SetFlatColour(const RasterVertex* const v[3], TriangleSetup* setup) {
+#if defined(__SSE2__)
+  static_assert(kGreen == kRed + 1 && kBlue == kRed + 2 && kAlpha == kRed + 3, "red, green, blue, alpha in a row");
+  auto blueGreenRedAlpha = [&](int i) {
+    const __m128 rgba = _mm_loadu_ps(&v[i]->varyings[kRed]);
+    return _mm_shuffle_ps(rgba, rgba, _MM_SHUFFLE(3, 0, 1, 2));
+  };
+  const __m128 first = blueGreenRedAlpha(0);
+  const __m128 same = _mm_and_ps(_mm_cmpeq_ps(first, blueGreenRedAlpha(1)), _mm_cmpeq_ps(first, blueGreenRedAlpha(2)));
+  if (_mm_movemask_ps(same) != 0xF) return false;
+  _mm_store_ps(setup->screenColour.c, first);
+  _mm_store_ps(setup->screenColour.dx, _mm_setzero_ps());
+  _mm_store_ps(setup->screenColour.dy, _mm_setzero_ps());
+  return true;
+#else
+  (void)v;
+  (void)setup;
+  return false;
+#endif
+}
+
 }  // namespace
 
 bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const RasterVertex& in2,
@@ -108,14 +131,16 @@ bool SetupTriangle(const RasterVertex& v0, const RasterVertex& in1, const Raster
   }
 
   static constexpr Varying kColourOrder[4] = {kBlue, kGreen, kRed, kAlpha};
-  for (int c = 0; c < 4; ++c) {
-    const Varying k = kColourOrder[c];
-    const float f0 = v[0]->varyings[k], f1 = v[1]->varyings[k], f2 = v[2]->varyings[k];
-    // A channel the same at every corner (unlit and untinted meshes) is flat.
-    const Plane colour = f0 == f1 && f0 == f2 ? Plane{f0, 0.0, 0.0} : plane(f0, f1, f2);
-    setup->screenColour.c[c] = static_cast<float>(colour.c);
-    setup->screenColour.dx[c] = static_cast<float>(colour.dx);
-    setup->screenColour.dy[c] = static_cast<float>(colour.dy);
+  if (!SetFlatColour(v, setup)) {
+    for (int c = 0; c < 4; ++c) {
+      const Varying k = kColourOrder[c];
+      const float f0 = v[0]->varyings[k], f1 = v[1]->varyings[k], f2 = v[2]->varyings[k];
+      // A channel the same at every corner (lit meshes' alpha) is flat.
+      const Plane colour = f0 == f1 && f0 == f2 ? Plane{f0, 0.0, 0.0} : plane(f0, f1, f2);
+      setup->screenColour.c[c] = static_cast<float>(colour.c);
+      setup->screenColour.dx[c] = static_cast<float>(colour.dx);
+      setup->screenColour.dy[c] = static_cast<float>(colour.dy);
+    }
   }
 
   // Texels per pixel from the areas the triangle covers in texture space and on the screen.
