@@ -330,7 +330,6 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     // lanes that pass.
     auto DepthTest = [&](int blockX, __m512 index, __mmask16 inside) __attribute__((always_inline)) {
       __mmask16 pass = inside;
-      const int offset = blockX - x0;
       if constexpr (Depth != DepthBuffer::None)
         _mm_prefetch(reinterpret_cast<const char*>(depthRow + blockX + kAhead), _MM_HINT_T0);
       if constexpr (Depth == DepthBuffer::Bits16) {
@@ -344,7 +343,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       } else if constexpr (Depth == DepthBuffer::Bits32) {
         DepthCell* cells = depthRow + blockX;
         const __m512i stored = _mm512_maskz_loadu_epi32(inside, cells);
-        const __m512i base = _mm512_set1_epi64(depth32Start + depth32Step * offset);
+        const __m512i base = _mm512_set1_epi64(depth32Start + depth32Step * (blockX - x0));
         const __m256i low =
             _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(base, depthStepsLow), kDepth32FractionBits));
         const __m256i high =
