@@ -129,8 +129,12 @@ struct BilinearWeights {
     const __m512i fy = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(vFixed, byteMask), two), 2);
     // Each pair as one multiply-add: (fx · 256 + 64 − fx) in both words is fx · 0x00FF00FF +
     // 0x00400040, and (fy · 65536 + 64 − fy) · 16 is fy · 0xFFFF0 + 0x400; no word carries into the next.
-    across = _mm512_add_epi32(_mm512_mullo_epi32(fx, _mm512_set1_epi32(0x00FF00FF)), _mm512_set1_epi32(0x00400040));
-    down = _mm512_add_epi32(_mm512_mullo_epi32(fy, _mm512_set1_epi32(0xFFFF0)), _mm512_set1_epi32(0x400));
+    // The factors are kept from the compiler, which would otherwise turn each multiply into
+    // four shifts and adds: one multiply costs less.
+    __m512i acrossFactor = _mm512_set1_epi32(0x00FF00FF), downFactor = _mm512_set1_epi32(0xFFFF0);
+    __asm__("" : "+v"(acrossFactor), "+v"(downFactor));
+    across = _mm512_add_epi32(_mm512_mullo_epi32(fx, acrossFactor), _mm512_set1_epi32(0x00400040));
+    down = _mm512_add_epi32(_mm512_mullo_epi32(fy, downFactor), _mm512_set1_epi32(0x400));
   }
 };
 
