@@ -26,7 +26,7 @@ namespace {
 constexpr int kBlock = 16;
 constexpr int kDepth32FractionBits = 24;
 // Blocks of a row addressed before any is filtered.
-constexpr int kStretchBlocks = 16;
+constexpr int kStretchBlocks = 32;
 // How many pixels ahead of a block its row's depth and colour are fetched into the cache.
 constexpr int kAhead = 64;
 
