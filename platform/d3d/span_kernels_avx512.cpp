@@ -117,24 +117,28 @@ inline __m512i BlendByAlpha(__m512i source, __m512i target) {
   return _mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_srli_epi16(sum, 8)), 8);
 }
 
+// The factors of the weights' multiplies. The kernels reach them through a pointer the compiler
+// cannot see through, which would otherwise turn each multiply into four shifts and adds: one
+// multiply, its factor broadcast from memory, costs less.
+constexpr std::uint32_t kWeightFactors[2] = {0x00FF00FF, 0xFFFF0};
+
 // Each pixel's bilinear weights from its texture coordinates (8 fraction bits), rounded to 6 bits
 // (0 to 64): across, the byte pair (64 − fx, fx) twice, for the byte multiply-add along a row of
 // the quad; down, the word pair (64 − fy, fy) · 16, for the word one between the two rows.
 struct BilinearWeights {
   __m512i across, down;
 
-  BilinearWeights(__m512i uFixed, __m512i vFixed) {
+  // factors: kWeightFactors.
+  BilinearWeights(__m512i uFixed, __m512i vFixed, const std::uint32_t* factors) {
     const __m512i byteMask = _mm512_set1_epi32(0xFF), two = _mm512_set1_epi32(2);
     const __m512i fx = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(uFixed, byteMask), two), 2);
     const __m512i fy = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(vFixed, byteMask), two), 2);
     // Each pair as one multiply-add: (fx · 256 + 64 − fx) in both words is fx · 0x00FF00FF +
     // 0x00400040, and (fy · 65536 + 64 − fy) · 16 is fy · 0xFFFF0 + 0x400; no word carries into the next.
-    // The factors are kept from the compiler, which would otherwise turn each multiply into
-    // four shifts and adds: one multiply costs less.
-    __m512i acrossFactor = _mm512_set1_epi32(0x00FF00FF), downFactor = _mm512_set1_epi32(0xFFFF0);
-    __asm__("" : "+v"(acrossFactor), "+v"(downFactor));
-    across = _mm512_add_epi32(_mm512_mullo_epi32(fx, acrossFactor), _mm512_set1_epi32(0x00400040));
-    down = _mm512_add_epi32(_mm512_mullo_epi32(fy, downFactor), _mm512_set1_epi32(0x400));
+    across = _mm512_add_epi32(_mm512_mullo_epi32(fx, _mm512_set1_epi32(static_cast<int>(factors[0]))),
+                              _mm512_set1_epi32(0x00400040));
+    down = _mm512_add_epi32(_mm512_mullo_epi32(fy, _mm512_set1_epi32(static_cast<int>(factors[1]))),
+                            _mm512_set1_epi32(0x400));
   }
 };
 
@@ -246,6 +250,9 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
   // The pixel of each 16-bit colour lane in a register of eight pixels.
   const __m512i colourPixel = _mm512_set_epi16(7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2,
                                                1, 1, 1, 1, 0, 0, 0, 0);
+
+  const std::uint32_t* weightFactors = kWeightFactors;
+  __asm__("" : "+r"(weightFactors));  // see kWeightFactors
 
   TriangleRows rows(triangle, firstY, lastY);
   for (int y, x0, x1; rows.Next(&y, &x0, &x1);) {
@@ -439,7 +446,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         TexelCoordinates(index, &uFixed, &vFixed);
         // In bytes (a quad is sixteen), so that each load needs no scaling of its own.
         _mm512_store_si512(quadOffsets[block], _mm512_slli_epi32(TexelOffsets(uFixed, vFixed, pass), 4));
-        const BilinearWeights weights(uFixed, vFixed);
+        const BilinearWeights weights(uFixed, vFixed, weightFactors);
         _mm512_store_si512(weightsAcross[block], weights.across);
         _mm512_store_si512(weightsDown[block], weights.down);
       };
