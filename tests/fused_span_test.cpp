@@ -11,6 +11,7 @@
 
 #include "platform/d3d/pixel_pipeline.h"
 #include "platform/d3d/rasterizer.h"
+#include "platform/ddraw/surface.h"
 
 namespace {
 
@@ -59,7 +60,9 @@ struct Drawing {
 Drawing Draw(const Case& c, KernelChoice choice, const std::vector<std::uint32_t>& texels, bool* fused) {
   const int bytes = c.target == PixelFormat::Rgb565 ? 2 : 4;
   const bool depth32 = c.depth == Depth::Bits32LessEqual;
-  Drawing drawing{std::vector<std::uint8_t>(kSize * kSize * bytes), std::vector<std::uint8_t>(kSize * kSize * 4)};
+  // Readable past the last row, as surfaces are.
+  Drawing drawing{std::vector<std::uint8_t>(kSize * kSize * bytes + kSurfaceTailBytes),
+                  std::vector<std::uint8_t>(kSize * kSize * 4)};
   // Prepared contents: a colour gradient, and depth rising across the target so that the
   // triangles are partly in front and partly behind.
   for (int i = 0; i < kSize * kSize; ++i) {

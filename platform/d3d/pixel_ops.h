@@ -39,6 +39,8 @@ void CombineColours(const CombineState& state, const std::uint32_t* texels, cons
 
 struct OutputState {
   PixelFormat format = PixelFormat::Unknown;
+  // Rows pitch bytes apart. Pixels may be read in whole blocks, up to 30 bytes past a span's
+  // end, so the buffer stays readable that far past its last row, as surfaces do.
   std::uint8_t* buffer = nullptr;
   int pitch = 0;
   bool blend = false;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "platform/ddraw/surface.h"
+
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512vnni,bmi2,avx2,fma"))), \
                              apply_to = function)
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr int kBlock = 16;
+static_assert(kSurfaceTailBytes >= (kBlock - 1) * 2, "a block of 5-6-5 pixels is read whole");
 constexpr int kDepth32FractionBits = 24;
 // Blocks of a row addressed before any is filtered.
 constexpr int kStretchBlocks = 32;
@@ -302,8 +305,10 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     // The target's pixels of a block as ARGB8888 lanes, alpha set where the target has none.
     auto Destination = [&](Pixel* pixels, __mmask16 inside) __attribute__((always_inline)) {
       _mm_prefetch(reinterpret_cast<const char*>(pixels + kAhead), _MM_HINT_T0);
+      // Read whole, past the span's end too (see OutputState), which costs less than a masked
+      // load. Those lanes are never written, so pixels another thread owns are left as they are.
       if constexpr (Target565)
-        return Unpack565(_mm256_maskz_loadu_epi16(inside, pixels));
+        return Unpack565(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels)));
       else
         return _mm512_or_si512(_mm512_maskz_loadu_epi32(inside, pixels), _mm512_andnot_si512(keepAlpha, _mm512_set1_epi32(-1)));
     };

@@ -34,7 +34,8 @@ HRESULT Surface::Create(IDirectDraw7* owner, const DDSCAPS2& caps, int width, in
   if (width > kLargestSide || height > kLargestSide) return DDERR_OUTOFMEMORY;
   // Rows start on 16-byte boundaries.
   const int pitch = (width * BytesPerPixel(format) + 15) & ~15;
-  std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(pitch) * height]());
+  std::unique_ptr<std::uint8_t[]> pixels(
+      new (std::nothrow) std::uint8_t[static_cast<std::size_t>(pitch) * height + kSurfaceTailBytes]());
   if (!pixels) return DDERR_OUTOFMEMORY;
   auto* created = new (std::nothrow) Surface(owner, caps, width, height, pitch, format, textureStage, std::move(pixels));
   if (!created) return DDERR_OUTOFMEMORY;

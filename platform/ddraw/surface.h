@@ -9,6 +9,10 @@
 #include "platform/ddraw/pixel_format.h"
 #include "platform/win32/pixel_target.h"
 
+// Bytes after a surface's last row that stay readable: drawing reads pixels in whole blocks,
+// which may reach past the end of a row.
+constexpr int kSurfaceTailBytes = 64;
+
 class Surface final : public IDirectDrawSurface7 {
  public:
   // The surface holds a reference to owner for its whole life.
