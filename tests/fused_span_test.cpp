@@ -62,7 +62,7 @@ Drawing Draw(const Case& c, KernelChoice choice, const std::vector<std::uint32_t
   const bool depth32 = c.depth == Depth::Bits32LessEqual;
   // Readable past the last row, as surfaces are.
   Drawing drawing{std::vector<std::uint8_t>(kSize * kSize * bytes + kSurfaceTailBytes),
-                  std::vector<std::uint8_t>(kSize * kSize * 4)};
+                  std::vector<std::uint8_t>(kSize * kSize * 4 + kSurfaceTailBytes)};
   // Prepared contents: a colour gradient, and depth rising across the target so that the
   // triangles are partly in front and partly behind.
   for (int i = 0; i < kSize * kSize; ++i) {

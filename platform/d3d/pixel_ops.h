@@ -15,6 +15,7 @@ struct DepthState {
   bool test = false, write = false;
   D3DCMPFUNC compare = D3DCMP_LESSEQUAL;
   PixelFormat format = PixelFormat::Unknown;  // Depth16 or Depth32
+  // Read like OutputState::buffer: readable up to 30 bytes past its last row.
   std::uint8_t* buffer = nullptr;
   int pitch = 0;
 };

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kBlock = 16;
-static_assert(kSurfaceTailBytes >= (kBlock - 1) * 2, "a block of 5-6-5 pixels is read whole");
+static_assert(kSurfaceTailBytes >= (kBlock - 1) * 2, "a block of 5-6-5 pixels or 16-bit depths is read whole");
 constexpr int kDepth32FractionBits = 24;
 // Blocks of a row addressed before any is filtered.
 constexpr int kStretchBlocks = 32;
@@ -350,7 +350,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         _mm_prefetch(reinterpret_cast<const char*>(depthRow + blockX + kAhead), _MM_HINT_T0);
       if constexpr (Depth == DepthBuffer::Bits16) {
         DepthCell* cells = depthRow + blockX;
-        const __m256i stored = _mm256_maskz_loadu_epi16(inside, cells);
+        // Read whole, as the target's pixels are (see Destination).
+        const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells));
         const __m512 depthValue = _mm512_max_ps(_mm512_fmadd_ps(index, depthStep, depthStart), _mm512_setzero_ps());
         // Narrowed with unsigned saturation, which clamps at 65535.
         const __m256i incoming = _mm512_cvtusepi32_epi16(_mm512_cvtps_epi32(depthValue));
