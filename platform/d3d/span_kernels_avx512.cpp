@@ -182,6 +182,30 @@ __attribute__((always_inline)) inline __m512i Bilinear(const std::uint8_t* quads
   return _mm512_mask_blend_epi32(0xCCCC, _mm512_permutex2var_epi8(c0, pick, c1), _mm512_permutex2var_epi8(c2, pick, c3));
 }
 
+// Bilinear samples of pixels 0 to 3 alone, as ARGB8888 lanes 0 to 3 (the others undefined):
+// one pixel's quad to each 128-bit lane, its weights spread across that lane.
+__attribute__((always_inline)) inline __m512i BilinearFour(const std::uint8_t* quads, const std::uint32_t* at,
+                                                          __m512i across, __m512i down) {
+  auto quad = [&](int i) __attribute__((always_inline)) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + at[i]));
+  };
+  __m512i lanes = _mm512_castsi128_si512(quad(0));
+  lanes = _mm512_inserti32x4(lanes, quad(1), 1);
+  lanes = _mm512_inserti32x4(lanes, quad(2), 2);
+  lanes = _mm512_inserti32x4(lanes, quad(3), 3);
+  const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+  const __m512i sums = _mm512_dpwssd_epi32(_mm512_set1_epi32(1 << 15),
+                                           _mm512_maddubs_epi16(lanes, _mm512_permutexvar_epi32(spread, across)),
+                                           _mm512_permutexvar_epi32(spread, down));
+  // Channel c of pixel k is the third byte of dword 4k + c.
+  const __m512i pick = _mm512_set_epi8(
+      63, 59, 55, 51, 47, 43, 39, 35, 31, 27, 23, 19, 15, 11, 7, 3,
+      63, 59, 55, 51, 47, 43, 39, 35, 31, 27, 23, 19, 15, 11, 7, 3,
+      63, 59, 55, 51, 47, 43, 39, 35, 31, 27, 23, 19, 15, 11, 7, 3,
+      62, 58, 54, 50, 46, 42, 38, 34, 30, 26, 22, 18, 14, 10, 6, 2);
+  return _mm512_permutexvar_epi8(pick, sums);
+}
+
 // The lanes of pass written, the others left as they are. Values are kept in a register first:
 // narrowing lanes straight into a masked store is slow on some processors.
 inline void StorePassing(std::uint16_t* at, __mmask16 pass, __m256i values) {
@@ -460,8 +484,10 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         const __mmask16 pass = passing[block];
         if (!pass) return;
         const __mmask16 inside = BlockMask(blockX);
-        const __m512i texels = Bilinear(sampler.quads, quadOffsets[block], _mm512_load_si512(weightsAcross[block]),
-                                        _mm512_load_si512(weightsDown[block]), (pass >> 8) != 0);
+        const __m512i across = _mm512_load_si512(weightsAcross[block]), down = _mm512_load_si512(weightsDown[block]);
+        // Most rows of a small triangle are a few pixels: up to four take one register of quads.
+        const __m512i texels = pass < 0x10 ? BilinearFour(sampler.quads, quadOffsets[block], across, down)
+                                           : Bilinear(sampler.quads, quadOffsets[block], across, down, (pass >> 8) != 0);
         if constexpr (ModulateDiffuse) {
           const Channels source = Widen(texels);
           WriteBlock(targetRow + blockX, inside, pass, {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)});
