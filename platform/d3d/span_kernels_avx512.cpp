@@ -485,9 +485,12 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         if (!pass) return;
         const __mmask16 inside = BlockMask(blockX);
         const __m512i across = _mm512_load_si512(weightsAcross[block]), down = _mm512_load_si512(weightsDown[block]);
-        // Most rows of a small triangle are a few pixels: up to four take one register of quads.
-        const __m512i texels = pass < 0x10 ? BilinearFour(sampler.quads, quadOffsets[block], across, down)
-                                           : Bilinear(sampler.quads, quadOffsets[block], across, down, (pass >> 8) != 0);
+        // Most rows of a small opaque triangle are a few pixels: up to four take one register of
+        // quads. Blended triangles are mostly large, and their kernels are faster without the branch.
+        constexpr bool kShortRows = Blend == Blending::None;
+        const __m512i texels = kShortRows && pass < 0x10
+                                   ? BilinearFour(sampler.quads, quadOffsets[block], across, down)
+                                   : Bilinear(sampler.quads, quadOffsets[block], across, down, (pass >> 8) != 0);
         if constexpr (ModulateDiffuse) {
           const Channels source = Widen(texels);
           WriteBlock(targetRow + blockX, inside, pass, {Modulate(source.low, diffuse.low), Modulate(source.high, diffuse.high)});
