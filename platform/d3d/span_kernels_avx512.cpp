@@ -1,7 +1,8 @@
 // Sixteen pixels at a time with AVX-512, compiled for those instructions function by function and
 // used only where the processor reports them. Channels are kept as 16-bit lanes in pixel order
-// (blue, green, red, alpha of pixel 0, then pixel 1, ...), eight pixels to a register; lanes
-// outside the span are masked off, so a block never reads or writes past the span's end.
+// (blue, green, red, alpha of pixel 0, then pixel 1, ...), eight pixels to a register. Lanes
+// outside the span are masked off: a block never writes past the span's end, and reads past it
+// only the 5-6-5 pixels and 16-bit depths that a whole load brings (see OutputState).
 #include "platform/d3d/fused_spans.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -145,6 +146,11 @@ struct BilinearWeights {
   }
 };
 
+// Quad i of a block: the sixteen bytes at byte offset at[i].
+__attribute__((always_inline)) inline __m128i QuadAt(const std::uint8_t* quads, const std::uint32_t* at, int i) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + at[i]));
+}
+
 // Sixteen bilinear samples as ARGB8888 lanes, from the texel quads at byte offsets at
 // (Surface::BilinearQuads, a quad being sixteen bytes) with the weights of each pixel. One 16-byte
 // load gives a pixel's four texels, channel by channel: a byte multiply-add blends each row of
@@ -153,9 +159,7 @@ struct BilinearWeights {
 // to 15 out.
 __attribute__((always_inline)) inline __m512i Bilinear(const std::uint8_t* quads, const std::uint32_t* at,
                                                       __m512i across, __m512i down, bool upperEight) {
-  auto quad = [&](int i) __attribute__((always_inline)) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + at[i]));
-  };
+  auto quad = [&](int i) __attribute__((always_inline)) { return QuadAt(quads, at, i); };
   const __m512i half = _mm512_set1_epi32(1 << 15);
   // Pixels j, j + 4, j + 8 and j + 12, one to a 128-bit lane, each lane with its pixel's weights.
   auto column = [&](int j, __m512i pixelAcross, __m512i pixelDown) __attribute__((always_inline)) {
@@ -186,9 +190,7 @@ __attribute__((always_inline)) inline __m512i Bilinear(const std::uint8_t* quads
 // one pixel's quad to each 128-bit lane, its weights spread across that lane.
 __attribute__((always_inline)) inline __m512i BilinearFour(const std::uint8_t* quads, const std::uint32_t* at,
                                                           __m512i across, __m512i down) {
-  auto quad = [&](int i) __attribute__((always_inline)) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(quads + at[i]));
-  };
+  auto quad = [&](int i) __attribute__((always_inline)) { return QuadAt(quads, at, i); };
   __m512i lanes = _mm512_castsi128_si512(quad(0));
   lanes = _mm512_inserti32x4(lanes, quad(1), 1);
   lanes = _mm512_inserti32x4(lanes, quad(2), 2);
