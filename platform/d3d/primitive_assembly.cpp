@@ -6,6 +6,7 @@
 #include "platform/d3d/direct3d.h"
 #include "platform/d3d/drawing_threads.h"
 #include "platform/ddraw/surface.h"
+#include "platform/host/host.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& su
   if (call.vertexCount == 0) return S_OK;
   if (!call.vertices || (call.indices == nullptr && call.indexCount != 0)) return DDERR_INVALIDPARAMS;
   if (call.type == D3DPT_TRIANGLEFAN && !call.indices && call.vertexCount > kVertexBatch) return DDERR_INVALIDPARAMS;
+  if (!CurrentHost().FramesSeen()) return S_OK;
 
   PreparePipeline(state, surfaces);
   surfaces.target->ContentChanged();

@@ -8,6 +8,7 @@
 #include "platform/d3d/direct3d.h"
 #include "platform/d3d/primitive_assembly.h"
 #include "platform/ddraw/surface.h"
+#include "platform/host/host.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ HRESULT SoftwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
                      ? static_cast<std::uint32_t>(clamped * 65535.0 + 0.5)
                      : static_cast<std::uint32_t>(static_cast<std::int64_t>(clamped * 4294967295.0 + 0.5));
   }
-  const DWORD count = rectCount ? rectCount : 1;
+  const DWORD count = CurrentHost().FramesSeen() ? (rectCount ? rectCount : 1) : 0;
   for (DWORD i = 0; i < count; ++i) {
     RECT area = bounds;
     if (rectCount) {

@@ -157,8 +157,9 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
 
 void Surface::PrepareSamplingCopies() {
   // Made now, while a texture is being filled (as a rule before the drawing starts), instead of
-  // in the middle of the first frame that draws with it.
-  if (caps.dwCaps & DDSCAPS_TEXTURE) BilinearQuads();
+  // in the middle of the first frame that draws with it; frames that are not drawn make it
+  // when the first drawn one needs it.
+  if ((caps.dwCaps & DDSCAPS_TEXTURE) && CurrentHost().FramesSeen()) BilinearQuads();
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface7*, DWORD) {

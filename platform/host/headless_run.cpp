@@ -97,8 +97,8 @@ void HeadlessRun::SongStarted() {
 }
 
 void HeadlessRun::KeepFrame(const PixelTarget& frame) {
-  // Only a run that writes pictures needs them.
-  if (!frame.bits || (!capture && nextShot >= options.shots.size())) return;
+  // Only a run that writes pictures needs them, and only once they are drawn.
+  if (!frame.bits || (!capture && nextShot >= options.shots.size()) || !FramesSeen()) return;
   const size_t rowBytes = static_cast<size_t>(frame.width) * frame.bitsPerPixel / 8;
   lastFrameBytes.resize(rowBytes * frame.height);
   for (int y = 0; y < frame.height; ++y)

@@ -28,6 +28,7 @@ class HeadlessRun : public HeadlessHost {
   void WindowShown(HWND window, const char* title, int width, int height, bool shown) override;
   void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
   void SongStarted() override;
+  bool FramesSeen() override { return start.Drawn(Microseconds()); }
 
  protected:
   void ClockMoved() override;

@@ -43,6 +43,10 @@ class Host {
   virtual int ShowMessageBox(const char* text, const char* caption, UINT style) = 0;
   // The program started its music: the demo itself begins.
   virtual void SongStarted() {}
+  // Whether what is drawn now can be seen, on the screen or in a file. A run shown from a later
+  // moment computes the frames before it without their pixels: the device keeps its states but
+  // neither clears nor rasterises.
+  virtual bool FramesSeen() { return true; }
   // Runs a modal dialog's loop until the dialog has ended (or, when nobody can answer it,
   // presses Cancel).
   virtual void RunDialog(HWND dialog) = 0;

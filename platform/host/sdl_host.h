@@ -38,6 +38,7 @@ class SdlHost : public Host {
   int ShowMessageBox(const char* text, const char* caption, UINT style) override;
   void RunDialog(HWND dialog) override;
   void SongStarted() override;
+  bool FramesSeen() override { return start.Drawn(Microseconds()); }
 
  private:
   std::uint64_t RealMicroseconds();

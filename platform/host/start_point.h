@@ -1,9 +1,10 @@
 #pragma once
 // A run shown from a moment after the demo's beginning. The demo still runs from its beginning:
 // the frames before the start are computed as on a fast machine (scene clocks step once per
-// frame, some scenes build on the frame before), but nothing is shown or written, so what is
-// shown from the start on is what a whole run shows at that moment. The music comes in at the
-// start, from the same moment of the song.
+// frame, some scenes build on the frame before), but nothing is shown or written, and their
+// pixels are not drawn, so what is shown from the start on is what a whole run shows at that
+// moment, without the wait for every frame before it. The music comes in at the start, from the
+// same moment of the song.
 
 #include <cmath>
 #include <cstdint>
@@ -36,10 +37,18 @@ class StartPoint {
     return reached = true;
   }
 
+  // Whether frames drawn at host time now need their pixels: all but those of the demo long
+  // before the start. The last frame presented before the start is what is shown at it, so the
+  // frames of a short while before it are drawn in full.
+  bool Drawn(std::uint64_t now) const { return !Later() || !began || now + kDrawnAhead >= moment; }
+
   // Host time of the start (0 when everything is shown); meaningful once shown.
   std::uint64_t Moment() const { return Later() ? moment : 0; }
 
  private:
+  // Six frame intervals: frames are presented every sixtieth of a second.
+  static constexpr std::uint64_t kDrawnAhead = 100000;
+
   std::uint64_t offset;
   bool began = false;
   bool reached = false;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/host/host.h"
@@ -30,6 +32,7 @@ BOOL FMUSIC_PlaySong(FMUSIC_MODULE* song) {
   CurrentHost().SongStarted();
   SoundState& sound = Sound();
   if (!IsLoaded(sound, song) || !sound.initialised) return FALSE;
+  FinishWinding(sound);
   const double wind = std::exchange(sound.windSeconds, 0.0);
   {
     std::lock_guard lock(sound.renderLock);
@@ -39,14 +42,23 @@ BOOL FMUSIC_PlaySong(FMUSIC_MODULE* song) {
     sound.held = wind > 0;
   }
   // While held the host's audio thread leaves the song alone, so it is wound on without the
-  // lock: an audio callback kept waiting that long would break up.
-  if (wind > 0) WindModule(song, sound.rate, wind);
+  // lock (an audio callback kept waiting that long would break up), and beside the program,
+  // which meanwhile computes the frames before the start.
+  if (wind > 0) {
+    const int rate = sound.rate;
+    try {
+      sound.winding = std::thread([song, rate, wind] { WindModule(song, rate, wind); });
+    } catch (const std::system_error&) {
+      WindModule(song, rate, wind);
+    }
+  }
   return TRUE;
 }
 
 BOOL FMUSIC_StopSong(FMUSIC_MODULE* song) {
   SoundState& sound = Sound();
   if (!IsLoaded(sound, song)) return FALSE;
+  FinishWinding(sound);
   std::lock_guard lock(sound.renderLock);
   if (sound.playing == song) sound.playing = nullptr;
   return TRUE;

@@ -4,6 +4,7 @@
 // renderLock, and nothing slow (file input, the host's output calls) happens under it.
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/sound/audio_output.h"
@@ -33,7 +34,13 @@ struct SoundState {
 
   // Not read by the render.
   double windSeconds = 0;  // how far the next song played is wound on
+  // Winds the held song on while the program computes the frames before its start; nothing
+  // else touches the song until it has finished (FinishWinding).
+  std::thread winding;
 };
+
+// Waits until the held song is wound on.
+void FinishWinding(SoundState& sound);
 
 // Lives as long as the process: the host's audio thread may still ask for samples while
 // static objects are being destroyed.

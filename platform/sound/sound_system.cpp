@@ -121,6 +121,7 @@ BOOL FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int) {
 
 void FSOUND_Close() {
   SoundState& sound = Sound();
+  FinishWinding(sound);
   {
     std::lock_guard lock(sound.renderLock);
     sound.initialised = false;
@@ -174,8 +175,13 @@ std::size_t RenderMusicSamples(std::int16_t* interleavedStereo, std::size_t fram
 
 void StartMusicLater(double seconds) { Sound().windSeconds = std::max(seconds, 0.0); }
 
+void FinishWinding(SoundState& sound) {
+  if (sound.winding.joinable()) sound.winding.join();
+}
+
 void ReleaseMusic() {
   SoundState& sound = Sound();
+  FinishWinding(sound);
   std::lock_guard lock(sound.renderLock);
   sound.held = false;
 }

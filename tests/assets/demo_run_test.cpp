@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,14 @@
 #include "platform/sound/music_module.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_system.h"
+#include "scenes/asteroid_scene.h"
+#include "scenes/devil_ring_scene.h"
+#include "scenes/henge_scene.h"
+#include "scenes/logo_scene.h"
+#include "scenes/morph_scene.h"
+#include "scenes/opening_scene.h"
+#include "scenes/particle_scene.h"
+#include "scenes/tunnel_scene.h"
 #include "setup/setup_dialog.h"
 
 namespace {
@@ -47,10 +56,12 @@ class MinimisingRun : public HeadlessRun {
 
 template <typename Run = HeadlessRun>
 int RunDemo(const HostOptions& options) {
-  // Each run starts the demo afresh: its schedule and the clocks of the scenes it shows.
+  // Each run starts the demo afresh: its schedule, the clocks of the scenes it shows and the
+  // numbers of the particle bursts.
   ScheduleTicks = 0.0f;
-  OpeningClock = 0.0f;
-  TunnelClock = 0.0f;
+  for (float* clock : {&OpeningClock, &TunnelClock, &AsteroidClock, &LogoClock, &MorphClock, &DevilRingClock, &HengeClock})
+    *clock = 0.0f;
+  ParticleNumbers.Restart();
   Run run(options);
   EXPECT_TRUE(run.Begin());
   InstallHost(&run);
@@ -126,6 +137,43 @@ TEST(DemoRun, TheSceneDrawsAsBeforeAfterTheWindowIsMinimisedAndRestored) {
     const std::string uninterrupted = FileBytes(folder / "uninterrupted" / shot);
     ASSERT_FALSE(uninterrupted.empty()) << shot;
     EXPECT_TRUE(uninterrupted == FileBytes(folder / "restored" / shot)) << shot;
+  }
+}
+
+// The frames before a later start are computed without their pixels. What is shown from the start
+// on, the frame shown at the start itself included, is what a whole run shows then, in every scene
+// and across a hand-over.
+TEST(DemoRun, EveryLaterStartShowsTheFramesOfAWholeRun) {
+  const std::filesystem::path folder = FreshFolder("velmora-demo-starts");
+  std::filesystem::current_path(folder);
+  std::filesystem::copy_file(std::filesystem::path(VELMORA_GENERATED_DIR) / "Traumati.xm", folder / "Traumati.xm");
+  // One moment in each scene shown, in schedule order, and one just after the ship takes over.
+  const std::vector<double> starts = {5.0, 30.0, 78.0, 95.0, 120.0, 137.0, 150.0, 160.05, 175.0, 193.0};
+  constexpr double kLater = 0.25;
+
+  HostOptions options;
+  options.headless = true;
+  options.window = true;
+  for (double start : starts) options.shots.insert(options.shots.end(), {start, start + kLater});
+  options.until = starts.back() + kLater + 0.1;
+  options.outputFolder = (folder / "whole").string();
+  std::filesystem::create_directories(options.outputFolder);
+  ASSERT_EQ(RunDemo(options), 0);
+
+  for (double start : starts) {
+    options.start = start;
+    options.shots = {start, start + kLater};
+    options.until = start + kLater + 0.1;
+    options.outputFolder = (folder / ("from-" + std::to_string(start))).string();
+    std::filesystem::create_directories(options.outputFolder);
+    ASSERT_EQ(RunDemo(options), 0);
+    for (double time : options.shots) {
+      char name[64];
+      std::snprintf(name, sizeof name, "shot-%g.png", time);
+      const std::string whole = FileBytes(folder / "whole" / name);
+      ASSERT_FALSE(whole.empty()) << name;
+      EXPECT_TRUE(whole == FileBytes(std::filesystem::path(options.outputFolder) / name)) << "started at " << start << ": " << name;
+    }
   }
 }
 
