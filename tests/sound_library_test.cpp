@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +211,46 @@ TEST_F(SoundLibrary, MissingOrBrokenModulesGiveNoneAndNoneIsSilent) {
   std::size_t rendered = 1;
   EXPECT_TRUE(Silent(Render(1000, &rendered)));
   EXPECT_EQ(rendered, 0u);
+}
+
+// A bare name is looked for where a person may have put it, then where the build and the install
+// put it; a name with a folder only there.
+TEST(ModulePlaces, ABareNameIsLookedForFromTheCurrentFolderToTheInstalledOne) {
+  const std::filesystem::path current = std::filesystem::current_path();
+  const std::vector<std::filesystem::path> bare = ModulePlaces("Song.xm", "/opt/demo/bin");
+  const std::vector<std::filesystem::path> expected = {current / "Song.xm", "/opt/demo/bin/Song.xm",
+                                                       "/opt/demo/bin/generated/Song.xm",
+                                                       "/opt/demo/share/velmora/Song.xm"};
+  EXPECT_EQ(bare, expected);
+  EXPECT_EQ(ModulePlaces("music/Song.xm", "/opt/demo/bin"), std::vector<std::filesystem::path>{"music/Song.xm"});
+  EXPECT_EQ(ModulePlaces("Song.xm", ""), std::vector<std::filesystem::path>{"Song.xm"});
+}
+
+// What the program is told when it has to play without its music: where it looked, or which file
+// it found and could not use.
+TEST_F(SoundLibrary, AModuleThatCannotBeOpenedSaysWhyAndWhere) {
+  const std::string broken = folder.path + "/broken.xm";
+  ASSERT_TRUE(WriteBytes(broken, {'n', 'o', 't', ' ', 'x', 'm'}));
+  const std::string empty = folder.path + "/empty.xm";
+  ASSERT_TRUE(WriteBytes(empty, {}));
+  const struct {
+    std::string name;
+    std::string problem;
+  } cases[] = {
+      {folder.path + "/missing.xm", "missing.xm is not in " + folder.path},
+      {broken, broken + " is not a module that can be played"},
+      {empty, empty + " cannot be read"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_EQ(OpenModuleFile(c.name.c_str(), &problem), nullptr) << c.name;
+    EXPECT_EQ(problem, c.problem);
+  }
+  std::string problem;
+  EXPECT_EQ(OpenModuleFile("velmora-no-such-song.xm", &problem), nullptr);
+  EXPECT_EQ(problem.rfind("velmora-no-such-song.xm is not in " + std::filesystem::current_path().string() + ", ", 0), 0u)
+      << problem;
+  EXPECT_NE(problem.find("/share/velmora"), std::string::npos) << problem;
 }
 
 TEST_F(SoundLibrary, NoSoundOpensNoDeviceAndStaysSilent) {

@@ -33,14 +33,19 @@ bool ReadWholeFile(const char* path, std::vector<unsigned char>* data) {
 
 int IgnoreErrors(int, void*) { return OPENMPT_ERROR_FUNC_RESULT_NONE; }
 
-// An installed program keeps its music in share/velmora beside its bin folder, so that a bare
-// name not found in the working folder is still found when the program starts elsewhere.
-std::string InstalledPath(const char* name) {
-  if (std::strchr(name, '/')) return {};
+std::filesystem::path ProgramFolder() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return (program.parent_path().parent_path() / "share" / "velmora" / name).string();
+  return error ? std::filesystem::path() : program.parent_path();
+}
+
+std::string JoinedPlaces(const std::vector<std::filesystem::path>& places) {
+  std::string joined;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) joined += i + 1 == places.size() ? " or " : ", ";
+    joined += places[i].parent_path().string();
+  }
+  return joined;
 }
 
 }  // namespace
@@ -58,21 +63,46 @@ MixerSettings MixerSettingsFor(int mixer) {
   }
 }
 
-FMUSIC_MODULE* OpenModuleFile(const char* path) {
-  if (!path) return nullptr;
-  std::vector<unsigned char> data;
-  try {
-    if (!ReadWholeFile(path, &data)) {
-      const std::string installed = InstalledPath(path);
-      if (installed.empty() || !ReadWholeFile(installed.c_str(), &data)) return nullptr;
-    }
-  } catch (const std::bad_alloc&) {
+std::vector<std::filesystem::path> ModulePlaces(const char* name, const std::filesystem::path& programFolder) {
+  if (std::strchr(name, '/') || programFolder.empty()) return {name};
+  std::error_code error;
+  std::filesystem::path current = std::filesystem::current_path(error);
+  if (error) current = ".";
+  std::vector<std::filesystem::path> places;
+  for (const std::filesystem::path& folder :
+       {current, programFolder, programFolder / "generated", programFolder.parent_path() / "share" / "velmora"})
+    if (std::find(places.begin(), places.end(), folder / name) == places.end()) places.push_back(folder / name);
+  return places;
+}
+
+FMUSIC_MODULE* OpenModuleFile(const char* name, std::string* problem) {
+  if (!name) return nullptr;
+  const std::vector<std::filesystem::path> places = ModulePlaces(name, ProgramFolder());
+  std::error_code error;
+  const auto found = std::find_if(places.begin(), places.end(),
+                                  [&](const std::filesystem::path& place) { return std::filesystem::exists(place, error); });
+  if (found == places.end()) {
+    if (problem) *problem = places.front().filename().string() + " is not in " + JoinedPlaces(places);
     return nullptr;
   }
-  int error = 0;
+  const std::string path = found->string();
+  std::vector<unsigned char> data;
+  try {
+    if (!ReadWholeFile(path.c_str(), &data)) {
+      if (problem) *problem = path + " cannot be read";
+      return nullptr;
+    }
+  } catch (const std::bad_alloc&) {
+    if (problem) *problem = path + " is too large to read";
+    return nullptr;
+  }
+  int status = 0;
   openmpt_module* module = openmpt_module_create_from_memory2(data.data(), data.size(), openmpt_log_func_silent, nullptr,
-                                                              IgnoreErrors, nullptr, &error, nullptr, nullptr);
-  if (!module) return nullptr;
+                                                              IgnoreErrors, nullptr, &status, nullptr, nullptr);
+  if (!module) {
+    if (problem) *problem = path + " is not a module that can be played";
+    return nullptr;
+  }
   // Without dither two renders of the same song are the same samples.
   openmpt_module_ctl_set_integer(module, "dither", 0);
   openmpt_module_set_repeat_count(module, -1);

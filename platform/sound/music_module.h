@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/sound/fmod.h"
 
@@ -20,8 +23,15 @@ struct MixerSettings {
 
 MixerSettings MixerSettingsFor(int mixer);
 
-// Null when the file is missing, too large or not a module libopenmpt can play.
-FMUSIC_MODULE* OpenModuleFile(const char* path);
+// Where a module is looked for, in this order: a name with a folder only where it says; a bare
+// name in the current folder (where the program asks for it), then in the program's own folder,
+// in the generated files of the build folder the program was built in, and in share/velmora
+// beside the program's folder, where an installed program keeps it.
+std::vector<std::filesystem::path> ModulePlaces(const char* name, const std::filesystem::path& programFolder);
+
+// The module of the first of its places that exists. Null when there is none, or when that file
+// is too large or not a module libopenmpt can play; problem then says which, and where.
+FMUSIC_MODULE* OpenModuleFile(const char* name, std::string* problem = nullptr);
 void CloseModule(FMUSIC_MODULE* song);
 
 void ApplyMixer(FMUSIC_MODULE* song, MixerSettings settings);

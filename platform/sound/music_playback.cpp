@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -17,8 +19,13 @@ bool IsLoaded(const SoundState& sound, FMUSIC_MODULE* song) {
 
 FMUSIC_MODULE* FMUSIC_LoadSong(const char* name) {
   SoundState& sound = Sound();
-  FMUSIC_MODULE* song = OpenModuleFile(name);
-  if (!song) return nullptr;
+  std::string problem;
+  FMUSIC_MODULE* song = OpenModuleFile(name, &problem);
+  if (!song) {
+    // Silent, as the program goes on without its music, but not without saying why.
+    if (name) std::fprintf(stderr, "velmora: no music: %s; the demo plays without it\n", problem.c_str());
+    return nullptr;
+  }
   try {
     sound.songs.push_back(song);
   } catch (...) {
