@@ -20,7 +20,11 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$s
 
 [[ -x "$prefix/bin/velmora" ]] || fail "no program in bin/"
 cmp -s "$build/generated/Traumati.xm" "$prefix/share/velmora/Traumati.xm" || fail "the music is not in share/velmora/"
-[[ -s "$prefix/share/man/man6/velmora.6" ]] || fail "no manual page in share/man/man6/"
+# The manual page and the changelog are compressed, as Debian wants them.
+for document in man/man6/velmora.6.gz doc/velmora/changelog.gz; do
+  gzip -t "$prefix/share/$document" 2>/dev/null || fail "no gzip file at share/$document"
+done
+[[ "$(gzip -dc "$prefix/share/man/man6/velmora.6.gz" | head -c 4)" == .TH* ]] || fail "the manual page is not one"
 
 # Each icon is a PNG of the size its folder names.
 for size in 16 22 24 32 48 64 128 256; do
