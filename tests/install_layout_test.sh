@@ -25,6 +25,8 @@ for document in man/man6/velmora.6.gz doc/velmora/changelog.gz; do
   gzip -t "$prefix/share/$document" 2>/dev/null || fail "no gzip file at share/$document"
 done
 [[ "$(gzip -dc "$prefix/share/man/man6/velmora.6.gz" | head -c 4)" == .TH* ]] || fail "the manual page is not one"
+grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$prefix/share/doc/velmora/copyright" ||
+  fail "no machine-readable copyright file in share/doc/velmora/"
 
 # Each icon is a PNG of the size its folder names.
 for size in 16 22 24 32 48 64 128 256; do
