@@ -78,7 +78,7 @@ const char* HostOptionsHelp() {
          "keys: Escape or Alt+X ends the demo.\n"
          "\n"
          "files: the music, Traumati.xm, is read from the folder the program starts in, else from\n"
-         "  share/velmora beside the program's bin folder. Settings are read (never written) from\n"
+         "  share/velmora beside the program's folder. Settings are read (never written) from\n"
          "  $XDG_CONFIG_HOME/velmora/registry, or ~/.config/velmora/registry.\n"
          "\n"
          "exit status: 0 when the demo ran and ended (or the dialog was cancelled), 1 when what\n"
