@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix (with a space in it, as a home folder may have) and
 # checks that everything lands where a Linux desktop looks for it, that the menu entry starts the
-# installed program in the folder of its music, and that the desktop's validator accepts the entry.
+# installed program in the folder of its music, that the desktop's validator accepts the entry,
+# and that the program started anywhere else finds its music.
 #
 #   tests/install_layout_test.sh BUILD_DIR
 set -euo pipefail
@@ -18,9 +19,15 @@ fail() {
 
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log" >&2; exit 1; }
 
-[[ -x "$prefix/bin/velmora" ]] || fail "no program in bin/"
+[[ -x "$prefix/games/velmora" ]] || fail "no program in games/"
 cmp -s "$build/generated/Traumati.xm" "$prefix/share/velmora/Traumati.xm" || fail "the music is not in share/velmora/"
-[[ -s "$prefix/share/man/man6/velmora.6" ]] || fail "no manual page in share/man/man6/"
+# The manual page and the changelog are compressed, as Debian wants them.
+for document in man/man6/velmora.6.gz doc/velmora/changelog.gz; do
+  gzip -t "$prefix/share/$document" 2>/dev/null || fail "no gzip file at share/$document"
+done
+[[ "$(gzip -dc "$prefix/share/man/man6/velmora.6.gz" | head -c 4)" == .TH* ]] || fail "the manual page is not one"
+grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$prefix/share/doc/velmora/copyright" ||
+  fail "no machine-readable copyright file in share/doc/velmora/"
 
 # Each icon is a PNG of the size its folder names.
 for size in 16 22 24 32 48 64 128 256; do
@@ -42,7 +49,7 @@ if [[ ! -f "$entry" ]]; then
   fail "no menu entry in share/applications/"
 else
   value() { sed -n "s/^$1=//p" "$entry"; }
-  [[ "$(value Exec)" == "\"$prefix/bin/velmora\"" ]] || fail "Exec is '$(value Exec)'"
+  [[ "$(value Exec)" == "\"$prefix/games/velmora\"" ]] || fail "Exec is '$(value Exec)'"
   [[ "$(value Path)" == "$prefix/share/velmora" ]] || fail "Path is '$(value Path)'"
   [[ "$(value Icon)" == velmora ]] || fail "Icon is '$(value Icon)'"
   if command -v desktop-file-validate >/dev/null; then
@@ -51,7 +58,19 @@ else
     echo "desktop-file-validate is not installed: the entry is not validated"
   fi
   # Started as the menu starts it, the program runs from the music's folder.
-  (cd "$(value Path)" && "$prefix/bin/velmora" --version) >/dev/null || fail "the installed program does not start"
+  (cd "$(value Path)" && "$prefix/games/velmora" --version) >/dev/null || fail "the installed program does not start"
+fi
+
+# Started from any other folder, as from a shell, the installed program still finds its music:
+# the few seconds of the loading screen it records are not silent.
+mkdir "$scratch/elsewhere"
+if (cd "$scratch/elsewhere" && "$prefix/games/velmora" --headless --until 0.1 --capture run) >"$scratch/run.log" 2>&1; then
+  # A silent recording is nothing but zero bytes after the 44 of the WAV header.
+  [[ -n "$(tail -c +45 "$scratch/elsewhere/run/music.wav" | tr -d '\0' | head -c 1)" ]] ||
+    fail "the installed program started elsewhere plays no music"
+else
+  cat "$scratch/run.log" >&2
+  fail "the installed program does not record a run"
 fi
 
 if ((failures > 0)); then
