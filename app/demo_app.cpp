@@ -49,11 +49,12 @@ HRESULT DemoApp::SetupDeviceResources() {
   device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
   device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
   // The display was opened again under a running scene (a window restored from minimised, a new
-  // mode): the scene still holds the device that was just released. It takes the new one, with
-  // texture surfaces made for it, and sets its states again.
+  // mode): the scene still holds the device that was just released. The new one gets texture
+  // surfaces and every state the old one had, and the scene goes on with it where it was.
   if (IsScene(ActiveSceneIndex)) {
     CreateTextureSurfaces(device);
-    roster[ActiveSceneIndex]->Activate(device);
+    carriedStates.Give(device);
+    roster[ActiveSceneIndex]->Reattach(device);
   }
   return 0;
 }
@@ -99,6 +100,7 @@ HRESULT DemoApp::LoadAllMeshes() {
 }
 
 HRESULT DemoApp::ReleaseDeviceResources() {
+  carriedStates.Take(device);
   ReleaseTextureSurfaces();
   return 0;
 }

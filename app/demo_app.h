@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/app_framework.h"
+#include "app/device_state_record.h"
 #include "scenes/asteroid_scene.h"
 #include "scenes/devil_ring_scene.h"
 #include "scenes/henge_scene.h"
@@ -68,4 +69,6 @@ class DemoApp : public AppFramework {
   ShipScene ship;
   LogoScene logo;
   std::array<Scene*, SCENE_COUNT> roster;
+  // The device's states when the display was last closed, for a scene that goes on after it.
+  DeviceStateRecord carriedStates;
 };

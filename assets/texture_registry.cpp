@@ -285,6 +285,13 @@ TextureEntry* FindTexture(const char* name) {
   return nullptr;
 }
 
+const TextureEntry* FindTextureOfSurface(const IDirectDrawSurface7* surface) {
+  if (!surface) return nullptr;
+  for (const TextureEntry* entry = RegistryHead; entry; entry = entry->next)
+    if (entry->surface == surface) return entry;
+  return nullptr;
+}
+
 HRESULT RegisterTexture(const char* name, DWORD stage, DWORD flags) {
   if (!name) return E_INVALIDARG;
   if (FindTexture(name)) return S_OK;

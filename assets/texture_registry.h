@@ -35,6 +35,8 @@ HRESULT CreateTextureSurfaces(IDirect3DDevice7* device);
 HRESULT ReleaseTextureSurfaces();
 HRESULT RemoveTexture(const char* name);
 TextureEntry* FindTexture(const char* name);
+// The entry whose surface this is, or null.
+const TextureEntry* FindTextureOfSurface(const IDirectDrawSurface7* surface);
 
 // The folder of the SDK's sample media named by the registry, with a trailing '/', or "".
 const char* GetMediaFolder();

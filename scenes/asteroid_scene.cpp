@@ -44,6 +44,12 @@ int AsteroidScene::Activate(IDirect3DDevice7* activeDevice) {
   return 1;
 }
 
+int AsteroidScene::Reattach(IDirect3DDevice7* newDevice) {
+  Scene::Reattach(newDevice);
+  FillBackdropQuad(device, AsteroidBackdrop);
+  return 1;
+}
+
 int AsteroidScene::Update(float time) {
   AsteroidClock += kClockStep;
   if (AsteroidClock > kRiseAfter) {

@@ -64,6 +64,12 @@ int DevilRingScene::Activate(IDirect3DDevice7* activeDevice) {
   return 1;
 }
 
+int DevilRingScene::Reattach(IDirect3DDevice7* newDevice) {
+  Scene::Reattach(newDevice);
+  FillBackdropQuad(device, DevilRingBackdrop);
+  return 1;
+}
+
 int DevilRingScene::Update(float time) {
   DevilRingClock += kClockStep;
   if (DevilRingClock > kRushAfter)

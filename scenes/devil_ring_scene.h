@@ -16,6 +16,8 @@ extern ScreenVertex DevilRingBackdrop[4];
 class DevilRingScene : public Scene {
  public:
   int Activate(IDirect3DDevice7* activeDevice) override;
+  // Its backdrop quad covers the new viewport.
+  int Reattach(IDirect3DDevice7* newDevice) override;
   int Update(float time) override;
   int Render() override;
   int LoadMeshes() override;

@@ -49,6 +49,12 @@ int LogoScene::Activate(IDirect3DDevice7* activeDevice) {
   return 1;
 }
 
+int LogoScene::Reattach(IDirect3DDevice7* newDevice) {
+  Scene::Reattach(newDevice);
+  FillBackdropQuad(device, LogoBackdrop);
+  return 1;
+}
+
 int LogoScene::Update(float) {
   LogoClock += kClockStep;
   eye = EvaluateTrack(posSpline, LogoClock);

@@ -15,6 +15,8 @@ extern ScreenVertex LogoBackdrop[4];
 class LogoScene : public Scene {
  public:
   int Activate(IDirect3DDevice7* activeDevice) override;
+  // Its backdrop quad covers the new viewport.
+  int Reattach(IDirect3DDevice7* newDevice) override;
   int Update(float time) override;
   int Render() override;
   int LoadMeshes() override;

@@ -15,6 +15,11 @@ Scene::Scene()
 
 Scene::~Scene() { device = nullptr; }
 
+int Scene::Reattach(IDirect3DDevice7* newDevice) {
+  device = newDevice;
+  return 1;
+}
+
 int Scene::LoadMeshes() { return 0; }
 
 int Scene::LoadSplines() { return 0; }

@@ -18,6 +18,10 @@ class Scene {
   // Takes the device, sets the states the scene draws with and its first transforms; returns 1.
   virtual int Activate(IDirect3DDevice7* device) = 0;
   // Advances the scene to the application time (seconds) and sets the new view.
+  // Takes a new device under a running scene (the display was opened again, with the states the
+  // old device had) and remakes what the scene made from the old one, keeping its clocks,
+  // camera and motion where they are; returns 1.
+  virtual int Reattach(IDirect3DDevice7* newDevice);
   virtual int Update(float time) = 0;
   virtual int Render() = 0;
   virtual int LoadMeshes();

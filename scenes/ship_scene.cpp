@@ -46,6 +46,12 @@ int ShipScene::Activate(IDirect3DDevice7* activeDevice) {
   return 1;
 }
 
+int ShipScene::Reattach(IDirect3DDevice7* newDevice) {
+  Scene::Reattach(newDevice);
+  FillBackdropQuad(device, ShipBackdrop);
+  return 1;
+}
+
 int ShipScene::Update(float time) {
   const float pathTime = (time + 1.0f) * kPathRate;
   const float rollTime = (time + 1.0f) * kRollRate;

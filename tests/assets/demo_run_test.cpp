@@ -54,15 +54,15 @@ class MinimisingRun : public HeadlessRun {
   int tunnelFrames = 0;
 };
 
-template <typename Run = HeadlessRun>
-int RunDemo(const HostOptions& options) {
+template <typename Run = HeadlessRun, typename... RunArguments>
+int RunDemo(const HostOptions& options, RunArguments... runArguments) {
   // Each run starts the demo afresh: its schedule, the clocks of the scenes it shows and the
   // numbers of the particle bursts.
   ScheduleTicks = 0.0f;
   for (float* clock : {&OpeningClock, &TunnelClock, &AsteroidClock, &LogoClock, &MorphClock, &DevilRingClock, &HengeClock})
     *clock = 0.0f;
   ParticleNumbers.Restart();
-  Run run(options);
+  Run run(options, runArguments...);
   EXPECT_TRUE(run.Begin());
   InstallHost(&run);
   char commandLine[] = "";
@@ -140,40 +140,157 @@ TEST(DemoRun, TheSceneDrawsAsBeforeAfterTheWindowIsMinimisedAndRestored) {
   }
 }
 
-// The frames before a later start are computed without their pixels. What is shown from the start
-// on, the frame shown at the start itself included, is what a whole run shows then, in every scene
-// and across a hand-over.
-TEST(DemoRun, EveryLaterStartShowsTheFramesOfAWholeRun) {
-  const std::filesystem::path folder = FreshFolder("velmora-demo-starts");
-  std::filesystem::current_path(folder);
-  std::filesystem::copy_file(std::filesystem::path(VELMORA_GENERATED_DIR) / "Traumati.xm", folder / "Traumati.xm");
-  // One moment in each scene shown, in schedule order, and one just after the ship takes over.
-  const std::vector<double> starts = {5.0, 30.0, 78.0, 95.0, 120.0, 137.0, 150.0, 160.05, 175.0, 193.0};
-  constexpr double kLater = 0.25;
+// A headless run whose display is reopened once at a demo time, as when the window comes back
+// from the task bar, optionally at another size; it notes the scene clocks and the device's view
+// and projection at a later demo time.
+class ReopeningRun : public HeadlessRun {
+ public:
+  struct Sample {
+    std::vector<float> clocks;
+    D3DMATRIX view{}, projection{};
+  };
 
-  HostOptions options;
-  options.headless = true;
-  options.window = true;
-  for (double start : starts) options.shots.insert(options.shots.end(), {start, start + kLater});
-  options.until = starts.back() + kLater + 0.1;
-  options.outputFolder = (folder / "whole").string();
-  std::filesystem::create_directories(options.outputFolder);
-  ASSERT_EQ(RunDemo(options), 0);
+  ReopeningRun(const HostOptions& options, double reopenAt, int newWidth, int newHeight, double sampleAt,
+               Sample* sample = nullptr)
+      : HeadlessRun(options), reopenAt(reopenAt), sampleAt(sampleAt), newWidth(newWidth), newHeight(newHeight),
+        sample(sample) {}
 
-  for (double start : starts) {
-    options.start = start;
-    options.shots = {start, start + kLater};
-    options.until = start + kLater + 0.1;
-    options.outputFolder = (folder / ("from-" + std::to_string(start))).string();
-    std::filesystem::create_directories(options.outputFolder);
-    ASSERT_EQ(RunDemo(options), 0);
-    for (double time : options.shots) {
-      char name[64];
-      std::snprintf(name, sizeof name, "shot-%g.png", time);
-      const std::string whole = FileBytes(folder / "whole" / name);
-      ASSERT_FALSE(whole.empty()) << name;
-      EXPECT_TRUE(whole == FileBytes(std::filesystem::path(options.outputFolder) / name)) << "started at " << start << ": " << name;
+  void WindowShown(HWND shownWindow, const char* title, int width, int height, bool shown) override {
+    if (!window) window = shownWindow;
+    HeadlessRun::WindowShown(shownWindow, title, width, height, shown);
+  }
+  void SongStarted() override {
+    HeadlessRun::SongStarted();
+    demoBegan = Microseconds();
+  }
+  void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override {
+    HeadlessRun::PresentFrame(frame, screenX, screenY);
+    const double now = static_cast<double>(Microseconds() - demoBegan) / 1e6;
+    if (demoBegan && !reopened && now >= reopenAt) {
+      reopened = true;
+      RECT client;
+      GetClientRect(window, &client);
+      const int width = newWidth ? newWidth : client.right, height = newHeight ? newHeight : client.bottom;
+      SetWindowPlacement(window, 0, 0, width, height);
+      PostMessageA(window, WM_SIZE, SIZE_MINIMIZED, 0);
+      PostMessageA(window, WM_SIZE, SIZE_RESTORED, (height << 16) | width);
     }
+    if (demoBegan && sample && !sampled && now >= sampleAt) {
+      sampled = true;
+      sample->clocks = {OpeningClock, TunnelClock, AsteroidClock, LogoClock, MorphClock, DevilRingClock, HengeClock};
+      CurrentApp->device->GetTransform(D3DTRANSFORMSTATE_VIEW, &sample->view);
+      CurrentApp->device->GetTransform(D3DTRANSFORMSTATE_PROJECTION, &sample->projection);
+    }
+  }
+
+ private:
+  HWND window = nullptr;
+  std::uint64_t demoBegan = 0;
+  double reopenAt, sampleAt;
+  int newWidth, newHeight;
+  Sample* sample;
+  bool reopened = false, sampled = false;
+};
+
+bool SameMatrix(const D3DMATRIX& a, const D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string ShotFile(double time) {
+  char name[64];
+  std::snprintf(name, sizeof name, "shot-%g.png", time);
+  return name;
+}
+
+// Runs that show the demo from a moment of each scene, each beside the one whole run they must
+// agree with: one moment in each scene shown, in schedule order, and one just after the ship takes
+// over. The whole run writes the frames they are compared with.
+class DemoMoments : public ::testing::Test {
+ protected:
+  static constexpr double kMoments[] = {5.0, 30.0, 78.0, 95.0, 120.0, 137.0, 150.0, 160.05, 175.0, 193.0};
+  // Shots this long after each moment.
+  static constexpr double kLater[] = {0.0, 0.25, 0.6, 1.0};
+
+  static void SetUpTestSuite() {
+    folder = FreshFolder("velmora-demo-moments");
+    std::filesystem::copy_file(std::filesystem::path(VELMORA_GENERATED_DIR) / "Traumati.xm", folder / "Traumati.xm");
+    std::filesystem::current_path(folder);
+    HostOptions options = Options("whole");
+    for (double moment : kMoments)
+      for (double later : kLater) options.shots.push_back(moment + later);
+    options.until = kMoments[std::size(kMoments) - 1] + kLater[std::size(kLater) - 1] + 0.1;
+    wholeRunEnded = RunDemo(options) == 0;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(wholeRunEnded);
+    std::filesystem::current_path(folder);
+  }
+
+  // A windowed run writing its shots into its own folder.
+  static HostOptions Options(const std::string& name) {
+    HostOptions options;
+    options.headless = true;
+    options.window = true;
+    options.outputFolder = (folder / name).string();
+    std::filesystem::create_directories(options.outputFolder);
+    return options;
+  }
+
+  static void ExpectShotsOfTheWholeRun(const HostOptions& options, const std::string& what) {
+    for (double time : options.shots) {
+      const std::string whole = FileBytes(folder / "whole" / ShotFile(time));
+      ASSERT_FALSE(whole.empty()) << ShotFile(time);
+      EXPECT_TRUE(whole == FileBytes(std::filesystem::path(options.outputFolder) / ShotFile(time)))
+          << what << ": " << ShotFile(time);
+    }
+  }
+
+  static inline std::filesystem::path folder;
+  static inline bool wholeRunEnded = false;
+};
+
+// The frames before a later start are computed without their pixels. What is shown from the start
+// on, the frame shown at the start itself included, is what the whole run shows then.
+TEST_F(DemoMoments, EveryLaterStartShowsTheFramesOfAWholeRun) {
+  for (double moment : kMoments) {
+    HostOptions options = Options("from-" + std::to_string(moment));
+    options.start = moment;
+    options.shots = {moment, moment + kLater[1]};
+    options.until = moment + kLater[1] + 0.1;
+    ASSERT_EQ(RunDemo(options), 0);
+    ExpectShotsOfTheWholeRun(options, "started at " + std::to_string(moment));
+  }
+}
+
+// When the display is opened again under a running scene, the scene goes on where it was, on the
+// new device with the states the old one had: the frames after it are the whole run's.
+TEST_F(DemoMoments, EverySceneGoesOnAsBeforeWhenTheDisplayIsReopened) {
+  for (double moment : kMoments) {
+    HostOptions options = Options("reopened-" + std::to_string(moment));
+    options.start = moment;
+    options.shots = {moment + kLater[2], moment + kLater[3]};
+    options.until = moment + kLater[3] + 0.1;
+    ASSERT_EQ(RunDemo<ReopeningRun>(options, moment + kLater[1], 0, 0, options.until), 0);
+    ExpectShotsOfTheWholeRun(options, "reopened at " + std::to_string(moment + kLater[1]));
+  }
+}
+
+// At another size the pictures differ, but the scene's clocks and camera go on as before.
+TEST_F(DemoMoments, ASceneKeepsItsClocksAndCameraWhenTheWindowChangesSize) {
+  for (double moment : {78.0, 120.0, 175.0}) {
+    HostOptions options = Options("resized-" + std::to_string(moment));
+    options.start = moment;
+    options.shots = {moment + kLater[3]};
+    options.until = moment + kLater[3] + 0.1;
+    const double sampleAt = moment + kLater[3];
+    ReopeningRun::Sample kept, resized;
+    ASSERT_EQ(RunDemo<ReopeningRun>(options, 1e9, 0, 0, sampleAt, &kept), 0);
+    ASSERT_EQ(RunDemo<ReopeningRun>(options, moment + kLater[1], 800, 600, sampleAt, &resized), 0);
+    EXPECT_EQ(PngSize(std::filesystem::path(options.outputFolder) / ShotFile(moment + kLater[3])),
+              std::make_pair(800, 600));
+    ASSERT_EQ(kept.clocks.size(), 7u) << "no sample at " << sampleAt;
+    EXPECT_EQ(kept.clocks, resized.clocks) << "at " << moment;
+    EXPECT_TRUE(SameMatrix(kept.view, resized.view)) << "at " << moment;
+    EXPECT_TRUE(SameMatrix(kept.projection, resized.projection)) << "at " << moment;
   }
 }
 
