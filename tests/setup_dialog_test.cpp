@@ -10,6 +10,7 @@
 #include "platform/sound/fmod.h"
 #include "platform/sound/pulled_audio_output.h"
 #include "platform/win32/dialogs.h"
+#include "support/dialog_keys.h"
 #include "support/window_fixture.h"
 
 namespace {
@@ -40,7 +41,6 @@ class SetupDialogTest : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     SetAudioOutput(&audio);
-    FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
     DisplayDriverEntry primary;
     primary.description = "Primary Display Driver";
     primary.modes = {{640, 480, 16}, {1024, 768, 16}, {1024, 768, 32}};
@@ -54,6 +54,11 @@ class SetupDialogTest : public WindowFixture {
     second.devices = {Device("HAL", IID_IDirect3DHALDevice)};
     second.devices[0].caps.dwDevCaps = D3DDEVCAPS_HWRASTERIZATION;
     SetDisplayDrivers({primary, second});
+    ResetChoices();
+  }
+  // A new catalogue, with nothing chosen yet.
+  void ResetChoices() {
+    FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
     ClearDeviceCatalog();
     ASSERT_EQ(BuildDeviceCatalog(nullptr), S_OK);
     ASSERT_EQ(PickDefaultDevice(&selected, 0), S_OK);
@@ -174,6 +179,85 @@ TEST_F(SetupDialogTest, TheAboutBoxComesAndGoes) {
               ClickControl(GetDlgItem(dialog, IDOK));
             }),
             S_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// What OK takes; untouched, the default device's 1024 x 768 x 16 full screen and sound as it starts.
+struct Choice {
+  const char* device = "Software Rasterizer";
+  DWORD modeWidth = 1024, modeBits = 16;
+  DWORD windowed = 0;
+  int output = FSOUND_OUTPUT_DSOUND;
+  int outputRate = 48000;
+  int volume = 255;
+};
+
+struct KeyCase {
+  const char* keys;
+  const char* aboutKeys;  // pressed in the About box when it opens
+  HRESULT result;
+  int focus;  // when the keys are done
+  Choice choice;
+};
+
+// From the device list the tab stops run: mode list, "Window Mode", output, sound device and
+// mixer lists, OK, Cancel, About, rate and volume lists.
+const KeyCase kKeyCases[] = {
+    {"Enter", "", S_OK, IDC_DEVICE, {}},
+    {"Escape", "", E_FAIL, IDC_DEVICE, {}},
+    {"Tab*7 Space", "", E_FAIL, IDCANCEL, {}},
+    // Another device refills the mode list with its own modes, as a click would.
+    {"Down Enter", "", S_OK, IDC_DEVICE, {.device = "Second Card", .modeWidth = 800, .modeBits = 32}},
+    {"Alt+Down Down Enter Enter", "", S_OK, IDC_DEVICE, {.device = "Second Card", .modeWidth = 800, .modeBits = 32}},
+    {"Alt+Down Down Escape Enter", "", S_OK, IDC_DEVICE, {}},
+    {"Tab Down Enter", "", S_OK, IDC_MODE, {.modeBits = 32}},
+    // "Window Mode" greys the mode list, which Shift+Tab then passes over.
+    {"Tab*2 Space Shift+Tab Enter", "", S_OK, IDC_DEVICE, {.windowed = 1}},
+    // "NoSound" greys the other sound lists: the next tab stop is OK.
+    {"Tab*3 End Tab Enter", "", S_OK, IDOK, {.output = FSOUND_OUTPUT_NOSOUND}},
+    {"Tab*3 'n' Enter", "", S_OK, IDC_SOUND_OUTPUT, {.output = FSOUND_OUTPUT_NOSOUND}},
+    {"Shift+Tab*2 Down Shift+Tab*3 Enter", "", S_OK, IDOK, {.outputRate = 44000}},
+    {"Shift+Tab Up*2 Enter", "", S_OK, IDC_VOLUME, {.volume = 253}},
+    // The About box goes with Enter, Escape or Space; the focus comes back to its button.
+    {"Shift+Tab*3 Enter Shift+Tab*2 Enter", "Enter", S_OK, IDOK, {}},
+    {"Shift+Tab*3 Space", "Escape", E_FAIL, IDC_ABOUT, {}},
+    {"Shift+Tab*3 Space", "Space", E_FAIL, IDC_ABOUT, {}},
+};
+
+TEST_F(SetupDialogTest, KeysChooseAsClicksDo) {
+  for (const KeyCase& c : kKeyCases) {
+    SCOPED_TRACE(std::string(c.keys) + " / " + c.aboutKeys);
+    ResetChoices();
+    int focus = 0;
+    int aboutBoxes = 0;
+    const HRESULT result = Show([&](HWND dialog) {
+      if (!GetDlgItem(dialog, IDC_DEVICE)) {
+        ++aboutBoxes;
+        PressKeys(dialog, c.aboutKeys);
+        EXPECT_TRUE(DialogEnded(dialog));
+        return;
+      }
+      PressKeys(dialog, c.keys);
+      focus = FocusedId(dialog);
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(focus, c.focus);
+    EXPECT_EQ(aboutBoxes, *c.aboutKeys ? 1 : 0);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {  // Cancel's quit message
+    }
+    if (result != S_OK) continue;
+    EXPECT_STREQ(selected->name, c.choice.device);
+    EXPECT_EQ(selected->fullScreenMode.dwWidth, c.choice.modeWidth);
+    EXPECT_EQ(selected->fullScreenMode.ddpfPixelFormat.dwRGBBitCount, c.choice.modeBits);
+    EXPECT_EQ(selected->windowed, c.choice.windowed);
+    EXPECT_EQ(FSOUND_GetOutput(), c.choice.output);
+    EXPECT_EQ(OutputRate, c.choice.outputRate);
+    EXPECT_EQ(FSOUND_GetSFXMasterVolume(), c.choice.volume);
+  }
 }
 
 }  // namespace

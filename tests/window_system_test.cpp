@@ -157,4 +157,30 @@ TEST_F(MessageQueue, AcceleratorsTurnKeysIntoTheCloseCommand) {
   }
 }
 
+TEST_F(MessageQueue, TheFocusTellsTheWindowItLeavesAndTheOneItReaches) {
+  HWND first = MakeWindow();
+  HWND second = MakeWindow();
+  SetFocus(first);
+  received.clear();
+  EXPECT_EQ(SetFocus(second), first);
+  ASSERT_EQ(MessagesReceived(), (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS}));
+  EXPECT_EQ(received[0].window, first);
+  EXPECT_EQ(received[0].wParam, reinterpret_cast<WPARAM>(second));
+  EXPECT_EQ(received[1].window, second);
+  EXPECT_EQ(received[1].wParam, reinterpret_cast<WPARAM>(first));
+  DestroyWindow(second);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(MessageQueue, KeyStateFollowsTheKeyMessagesTaken) {
+  HWND window = MakeWindow();
+  PostMessageA(window, WM_KEYDOWN, VK_SHIFT, 1);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);  // posted, not yet taken
+  Drain();
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  PostMessageA(window, WM_KEYUP, VK_SHIFT, 1);
+  Drain();
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
 }  // namespace

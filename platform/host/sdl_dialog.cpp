@@ -1,5 +1,8 @@
 // Dialogs on the SDL2 host: a window of their own whose controls Dear ImGui draws at the
-// template's positions. Every click becomes the message a real control would send.
+// template's positions. Every click becomes the message a real control would send. The keys
+// belong to the dialog manager (IsDialogMessageA), which keeps the focus and the open list;
+// Dear ImGui never sees a key, so its own keyboard navigation cannot compete, and it draws the
+// focus, the default button and the open list as the dialog manager has them.
 
 #include <SDL.h>
 #include <imgui.h>
@@ -15,6 +18,7 @@
 #include "platform/host/font_lookup.h"
 #include "platform/host/host_options.h"
 #include "platform/host/sdl_host.h"
+#include "platform/host/sdl_keys.h"
 #include "platform/host/setup_answers.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window_internals.h"
@@ -72,6 +76,92 @@ void LoadDialogFont(const DialogLayout& layout) {
   if (file.empty() || !io.Fonts->AddFontFromFileTTF(file.c_str(), pixels)) io.Fonts->AddFontDefault();
 }
 
+// The window an event is about; 0 for events about none (quitting, devices, ...).
+Uint32 EventWindow(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_TEXTINPUT: return event.text.windowID;
+    case SDL_TEXTEDITING: return event.edit.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    default: return 0;
+  }
+}
+
+// Hands a key or a typed character to the dialog manager, as the message the focused control
+// would get.
+void FeedKey(HWND dialog, const SDL_Event& event) {
+  HWND focus = GetFocus();
+  MSG message{};
+  message.hwnd = focus && GetParent(focus) == dialog ? focus : dialog;
+  if (event.type == SDL_TEXTINPUT) {
+    // Letters typed with Alt or Ctrl held came as keys already.
+    const auto typed = static_cast<unsigned char>(event.text.text[0]);
+    if ((SDL_GetModState() & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) || typed == 0 || typed >= 0x80 ||
+        event.text.text[1] != 0)
+      return;
+    message.message = WM_CHAR;
+    message.wParam = typed;
+    IsDialogMessageA(dialog, &message);
+    return;
+  }
+  // Shift matters only with another key (Shift+Tab): its state is brought up to date first.
+  const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+  if (shift != (GetKeyState(VK_SHIFT) < 0)) {
+    MSG shiftKey = message;
+    shiftKey.message = shift ? WM_KEYDOWN : WM_KEYUP;
+    shiftKey.wParam = VK_SHIFT;
+    IsDialogMessageA(dialog, &shiftKey);
+  }
+  const MSG key = KeyMessage(message.hwnd, event.key);
+  if (!key.message) return;
+  message = key;
+  IsDialogMessageA(dialog, &message);
+}
+
+// A control's focus ring and, for the button Enter presses, the heavier frame of a default button.
+void DrawFocus(ImDrawList* drawList, HWND dialog, HWND control) {
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  if (control == DialogEnterButton(dialog))
+    drawList->AddRect(min, max, ImGui::GetColorU32(ImGuiCol_Text), ImGui::GetStyle().FrameRounding, 0, 2.0f);
+  if (control == GetFocus())
+    drawList->AddRect(ImVec2(min.x - 3, min.y - 3), ImVec2(max.x + 3, max.y + 3),
+                      ImGui::GetColorU32(ImGuiCol_NavHighlight), 2.0f, 0, 2.0f);
+}
+
+// The closed box of a drop-down list: its selection and the arrow.
+void DrawComboBox(ImDrawList* drawList, const ControlState& state, ImVec2 origin, ImVec2 size) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 end(origin.x + size.x, origin.y + size.y);
+  const bool hovered = ImGui::IsItemHovered();
+  drawList->AddRectFilled(origin, end, ImGui::GetColorU32(hovered ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg),
+                          style.FrameRounding);
+  drawList->AddRect(origin, end, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding);
+  const float arrowLeft = end.x - size.y;
+  drawList->AddRectFilled(ImVec2(arrowLeft, origin.y + 1), ImVec2(end.x - 1, end.y - 1),
+                          ImGui::GetColorU32(hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button), style.FrameRounding);
+  const ImVec2 centre(arrowLeft + size.y * 0.5f, origin.y + size.y * 0.5f);
+  const float r = size.y * 0.2f;
+  drawList->AddTriangleFilled(ImVec2(centre.x - r, centre.y - r * 0.5f), ImVec2(centre.x + r, centre.y - r * 0.5f),
+                              ImVec2(centre.x, centre.y + r * 0.6f), ImGui::GetColorU32(ImGuiCol_Text));
+  if (state.selection < 0) return;
+  drawList->PushClipRect(origin, ImVec2(arrowLeft, end.y), true);
+  drawList->AddText(ImVec2(origin.x + style.FramePadding.x, origin.y + style.FramePadding.y),
+                    ImGui::GetColorU32(ImGuiCol_Text), state.items[state.selection].text.c_str());
+  drawList->PopClipRect();
+}
+
+// What the host keeps of a combo box's open list between frames.
+struct ListView {
+  bool shown = false;   // opened in Dear ImGui
+  int markShown = -2;   // the mark last scrolled to
+};
+
 }  // namespace
 
 void SdlHost::RunDialog(HWND dialog) {
@@ -92,12 +182,15 @@ void SdlHost::RunDialog(HWND dialog) {
     SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     return;
   }
+  SDL_RaiseWindow(window);
 
   IMGUI_CHECKVERSION();
+  // A dialog opened from this one (the About box) has a context of its own and leaves none
+  // current when it ends: every return from the program's code makes this one current again.
   ImGuiContext* context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(context);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   ImGui::StyleColorsLight();
   ImGui::GetStyle().FrameBorderSize = 1.0f;
   LoadDialogFont(*layout);
@@ -111,20 +204,26 @@ void SdlHost::RunDialog(HWND dialog) {
     pictures.push_back(state && state->kind == ControlKind::Picture ? PictureTexture(dialogRenderer, state->picture)
                                                                     : nullptr);
   }
+  std::vector<ListView> lists(controls.size());
 
   const Uint32 windowId = SDL_GetWindowID(window);
   while (!DialogEnded(dialog)) {
     SDL_Event event;
     bool waited = SDL_WaitEventTimeout(&event, 50) != 0;
-    while (waited) {
-      ImGui_ImplSDL2_ProcessEvent(&event);
-      const bool closing = (event.type == SDL_WINDOWEVENT && event.window.windowID == windowId &&
+    while (waited && !DialogEnded(dialog)) {
+      const Uint32 about = EventWindow(event);
+      const bool key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT;
+      if (key && about == windowId) {
+        FeedKey(dialog, event);
+        ImGui::SetCurrentContext(context);
+      } else if (!key && (about == 0 || about == windowId)) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+      }
+      const bool closing = (event.type == SDL_WINDOWEVENT && about == windowId &&
                             event.window.event == SDL_WINDOWEVENT_CLOSE) ||
-                           event.type == SDL_QUIT ||
-                           (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE &&
-                            !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+                           event.type == SDL_QUIT;
       if (closing) SendMessageA(dialog, WM_CLOSE, 0, 0);
-      waited = SDL_PollEvent(&event) != 0;
+      waited = !DialogEnded(dialog) && SDL_PollEvent(&event) != 0;
     }
     if (DialogEnded(dialog)) break;
 
@@ -138,8 +237,12 @@ void SdlHost::RunDialog(HWND dialog) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImDrawList* drawList = ImGui::GetWindowDrawList();
 
-    // A click changes what the dialog shows, so it is passed on after the frame is drawn.
-    std::function<void()> action;
+    // A click changes what the dialog shows, so it is passed on after the frame is drawn; a
+    // control pressed with the mouse takes the focus first, as it would from a key.
+    std::vector<std::function<void()>> actions;
+    const auto focusOnPress = [&actions](HWND control) {
+      if (ImGui::IsItemActivated()) actions.push_back([control] { SetFocus(control); });
+    };
     for (size_t i = 0; i < controls.size(); ++i) {
       HWND control = controls[i];
       ControlState* state = GetControlState(control);
@@ -165,28 +268,76 @@ void SdlHost::RunDialog(HWND dialog) {
         }
         case ControlKind::Label: ImGui::TextUnformatted(text.c_str()); break;
         case ControlKind::PushButton:
-        case ControlKind::DefaultPushButton:
-          if (ImGui::Button(label.c_str(), Size(bounds))) action = [control] { ClickControl(control); };
-          if (state->kind == ControlKind::DefaultPushButton && ImGui::IsKeyPressed(ImGuiKey_Enter) &&
-              !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId))
-            action = [control] { ClickControl(control); };
+        case ControlKind::DefaultPushButton: {
+          // Held down by Space: drawn pressed until the key comes up.
+          if (state->pushed) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+          if (ImGui::Button(label.c_str(), Size(bounds))) actions.push_back([control] { ClickControl(control); });
+          if (state->pushed) ImGui::PopStyleColor();
+          focusOnPress(control);
+          DrawFocus(drawList, dialog, control);
           break;
+        }
         case ControlKind::CheckBox: {
           bool checked = state->checked;
-          if (ImGui::Checkbox(label.c_str(), &checked)) action = [control] { ClickControl(control); };
+          if (ImGui::Checkbox(label.c_str(), &checked)) actions.push_back([control] { ClickControl(control); });
+          focusOnPress(control);
+          DrawFocus(drawList, dialog, control);
           break;
         }
         case ControlKind::ComboBox: {
-          ImGui::SetNextItemWidth(Size(bounds).x);
-          const char* preview = state->selection >= 0 ? state->items[state->selection].text.c_str() : "";
-          if (ImGui::BeginCombo(("##combo" + std::to_string(i)).c_str(), preview, ImGuiComboFlags_HeightLarge)) {
-            for (int item = 0; item < static_cast<int>(state->items.size()); ++item) {
-              const bool selected = item == state->selection;
-              if (ImGui::Selectable((state->items[item].text + "##" + std::to_string(item)).c_str(), selected))
-                action = [control, item] { ChooseComboItem(control, item); };
-              if (selected) ImGui::SetItemDefaultFocus();
+          // The template's height is the box with its list open.
+          const ImVec2 origin = ImGui::GetCursorScreenPos();
+          const ImVec2 box(Size(bounds).x, ImGui::GetFrameHeight());
+          ImGui::InvisibleButton("##box", box);
+          if (ImGui::IsItemActivated()) {
+            const bool drop = !state->dropped;
+            actions.push_back([control, drop] {
+              SetFocus(control);
+              DropComboList(control, drop);
+            });
+          }
+          DrawComboBox(drawList, *state, origin, box);
+          DrawFocus(drawList, dialog, control);
+
+          ListView& list = lists[i];
+          const bool open = ImGui::IsPopupOpen("##list");
+          if (state->dropped && !list.shown) {
+            ImGui::OpenPopup("##list");
+            list.shown = true;
+            list.markShown = -2;
+          } else if (state->dropped && !open) {
+            // Dear ImGui closed it for a click elsewhere: the list closes choosing nothing.
+            actions.push_back([control] { DropComboList(control, false); });
+            list.shown = false;
+          } else if (!state->dropped) {
+            list.shown = false;
+          }
+          if (list.shown || open) {
+            // As long as the template allows, within the dialog's window: below the box, or
+            // above it where there is more room there.
+            const float line = ImGui::GetTextLineHeightWithSpacing();
+            const float wanted = std::min(static_cast<float>(state->items.size()) * line + 4.0f,
+                                          std::max(Size(bounds).y - box.y, line));
+            const float below = static_cast<float>(height) - (origin.y + box.y) - 2.0f;
+            const float above = origin.y - 2.0f;
+            const bool upwards = wanted > below && above > below;
+            const float listHeight = std::min(wanted, upwards ? above : below);
+            ImGui::SetNextWindowPos(ImVec2(origin.x, upwards ? origin.y - listHeight - 2.0f : origin.y + box.y));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(1, 1));
+            if (ImGui::BeginPopup("##list")) {
+              if (!state->dropped) ImGui::CloseCurrentPopup();
+              ImGui::BeginChild("##items", ImVec2(box.x - 2, listHeight));
+              for (int item = 0; item < static_cast<int>(state->items.size()); ++item) {
+                const bool marked = item == state->highlight;
+                if (ImGui::Selectable((state->items[item].text + "##" + std::to_string(item)).c_str(), marked))
+                  actions.push_back([control, item] { ChooseComboItem(control, item); });
+                if (marked && list.markShown != item) ImGui::SetScrollHereY();
+              }
+              list.markShown = state->highlight;
+              ImGui::EndChild();
+              ImGui::EndPopup();
             }
-            ImGui::EndCombo();
+            ImGui::PopStyleVar();
           }
           break;
         }
@@ -216,7 +367,11 @@ void SdlHost::RunDialog(HWND dialog) {
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     SDL_RenderPresent(dialogRenderer);
 
-    if (action) action();
+    for (const auto& action : actions) {
+      if (DialogEnded(dialog)) break;
+      action();
+    }
+    ImGui::SetCurrentContext(context);
   }
 
   for (SDL_Texture* picture : pictures)

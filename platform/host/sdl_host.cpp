@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/host/headless_host.h"
+#include "platform/host/sdl_keys.h"
 #include "platform/host/window_icon.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window_system.h"
@@ -14,23 +15,6 @@ namespace {
 
 // How long an empty poll gives the processor back: far below a frame, so pacing stays exact.
 constexpr auto kIdlePause = std::chrono::microseconds(300);
-
-WORD VirtualKey(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<WORD>('A' + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WORD>('0' + (key - SDLK_0));
-  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<WORD>(0x70 + (key - SDLK_F1));
-  switch (key) {
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    default: return 0;
-  }
-}
 
 LPARAM PackedPair(int low, int high) { return static_cast<LPARAM>((high & 0xFFFF) << 16 | (low & 0xFFFF)); }
 
@@ -114,12 +98,8 @@ void SdlHost::Handle(const SDL_Event& event) {
     case SDL_QUIT: SendMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      const WORD key = VirtualKey(event.key.keysym.sym);
-      if (!key) break;
-      const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
-      const bool down = event.type == SDL_KEYDOWN;
-      const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-      PostMessageA(mainWindow, message, key, alt ? KF_ALTDOWN_FLAG | 1 : 1);
+      const MSG key = KeyMessage(mainWindow, event.key);
+      if (key.message) PostMessageA(mainWindow, key.message, key.wParam, key.lParam);
       break;
     }
     case SDL_WINDOWEVENT: {

@@ -28,6 +28,17 @@ constexpr LRESULT LB_ERR = -1;
 constexpr WPARAM BST_UNCHECKED = 0;
 constexpr WPARAM BST_CHECKED = 1;
 
+// What a control asks of the dialog's keys (WM_GETDLGCODE): which it takes itself, and what
+// kind of control it is to the dialog manager.
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+constexpr LRESULT DLGC_STATIC = 0x0100;
+constexpr LRESULT DLGC_BUTTON = 0x2000;
+
 // Notifications, in the high 16 bits of WM_COMMAND's wParam.
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD CBN_SELENDOK = 9;
@@ -46,6 +57,9 @@ struct ControlState {
   bool checked = false;
   bool sunken = false;
   HBITMAP picture = nullptr;  // owned
+  bool dropped = false;  // a combo box's list is open
+  int highlight = -1;    // the open list's marked item, chosen by Enter
+  bool pushed = false;   // a button held down by Space, clicked when it comes up
 };
 
 // Makes a control of the dialog at x, y, width, height (dialog units).
@@ -54,5 +68,9 @@ HWND CreateControl(HWND dialog, ControlKind kind, int id, const char* text, int 
 ControlState* GetControlState(HWND control);
 
 // What a person's click does: the state changes and the dialog is told, as with a mouse.
+// Keys pressed on a focused control come to the same calls, so the dialog sees no difference.
 void ClickControl(HWND control);
+// Selects the item and closes the combo box's list.
 void ChooseComboItem(HWND control, int index);
+// Opens the combo box's list with its selection marked, or closes it choosing nothing.
+void DropComboList(HWND control, bool drop);

@@ -50,6 +50,11 @@ const std::map<std::string, ControlKind> kKinds = {
     {"PICTURE", ControlKind::Picture},       {"LISTBOX", ControlKind::ListBox},
 };
 
+bool TakesKeys(ControlKind kind) {
+  return kind == ControlKind::ComboBox || kind == ControlKind::ListBox || kind == ControlKind::CheckBox ||
+         kind == ControlKind::PushButton || kind == ControlKind::DefaultPushButton;
+}
+
 HWND BuildDialog(HINSTANCE instance, const std::string& text, DialogState* state) {
   std::istringstream lines(text);
   std::string line;
@@ -78,12 +83,13 @@ HWND BuildDialog(HINSTANCE instance, const std::string& text, DialogState* state
       if (dialog) DestroyWindow(dialog);
       return nullptr;
     }
-    DWORD style = WS_VISIBLE;
+    DWORD style = WS_VISIBLE | (TakesKeys(found->second) ? WS_TABSTOP : 0);
     bool sunken = false;
     for (std::string flag; words >> flag;) {
       if (flag == "HIDDEN") style &= ~WS_VISIBLE;
       if (flag == "DISABLED") style |= WS_DISABLED;
       if (flag == "SUNKEN") sunken = true;
+      if (flag == "NOTAB") style &= ~WS_TABSTOP;
     }
     const bool picture = found->second == ControlKind::Picture;
     HWND control = CreateControl(dialog, found->second, id, picture ? "" : caption.c_str(), x, y, width, height, style);
@@ -122,12 +128,17 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND owner
 
   const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  SendMessageA(dialog, WM_INITDIALOG, 0, parameter);
+  HWND previousFocus = GetFocus();
+  // TRUE asks for the focus on the first tab stop; FALSE says the procedure placed it.
+  HWND firstTabStop = GetNextDlgTabItem(dialog, nullptr, FALSE);
+  if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop), parameter) && firstTabStop)
+    SetFocus(firstTabStop);
   if (!state.ended) CurrentHost().RunDialog(dialog);
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
 
   SetWindowExtra(dialog, nullptr);
   DestroyWindow(dialog);
+  if (IsWindow(previousFocus)) SetFocus(previousFocus);
   return state.result;
 }
 

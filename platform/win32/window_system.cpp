@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -32,7 +33,6 @@ struct WindowObject {
 
 namespace {
 
-constexpr WORD VK_F4 = 0x73;
 constexpr int kDefaultPosition = 64;
 
 struct WindowClass {
@@ -56,6 +56,8 @@ struct WindowSystem {
   bool quitPosted = false;
   int quitCode = 0;
   HWND activeWindow = nullptr;
+  HWND focus = nullptr;
+  std::array<bool, 256> keysDown{};
 };
 
 WindowSystem& System() {
@@ -85,7 +87,10 @@ bool NextMessage(MSG* out, HWND window, UINT first, UINT last, bool remove) {
   for (auto it = system.posted.begin(); it != system.posted.end(); ++it) {
     if (!Matches(*it, window, first, last)) continue;
     *out = *it;
-    if (remove) system.posted.erase(it);
+    if (remove) {
+      system.posted.erase(it);
+      NoteKeyMessage(*out);
+    }
     return true;
   }
   if (system.quitPosted && !window && Matches(MakeMessage(nullptr, WM_QUIT, 0, 0), nullptr, first, last)) {
@@ -179,6 +184,7 @@ BOOL DestroyWindow(HWND window) {
   std::erase_if(system.timers, [&](const Timer& timer) { return timer.window == window; });
   std::erase_if(system.posted, [&](const MSG& message) { return message.hwnd == window; });
   if (system.activeWindow == window) system.activeWindow = nullptr;
+  if (system.focus == window) system.focus = nullptr;
   if (!window->parent && !window->isDialog) CurrentHost().WindowDestroyed(window);
   return TRUE;
 }
@@ -386,6 +392,33 @@ BOOL SetWindowTextA(HWND window, const char* text) {
   return TRUE;
 }
 
+HWND SetFocus(HWND window) {
+  WindowSystem& system = System();
+  if (window && !IsWindow(window)) return nullptr;
+  HWND previous = system.focus;
+  if (window == previous) return previous;
+  system.focus = window;
+  if (previous) SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+  if (window && system.focus == window) SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  return previous;
+}
+
+HWND GetFocus() { return System().focus; }
+
+SHORT GetKeyState(int virtualKey) {
+  const auto& keys = System().keysDown;
+  const bool down = virtualKey >= 0 && virtualKey < static_cast<int>(keys.size()) && keys[virtualKey];
+  return down ? static_cast<SHORT>(0x8000) : SHORT{0};
+}
+
+void NoteKeyMessage(const MSG& message) {
+  const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+  if (!down && message.message != WM_KEYUP && message.message != WM_SYSKEYUP) return;
+  auto& keys = System().keysDown;
+  if (message.wParam < keys.size()) keys[message.wParam] = down;
+  keys[VK_MENU] = (message.lParam & KF_ALTDOWN_FLAG) != 0;
+}
+
 int GetWindowTextA(HWND window, char* buffer, int size) {
   if (!IsWindow(window) || !buffer || size <= 0) return 0;
   const int length = std::min<int>(static_cast<int>(window->title.size()), size - 1);
@@ -419,6 +452,8 @@ RECT WindowBounds(HWND window) {
 }
 
 const char* WindowText(HWND window) { return IsWindow(window) ? window->title.c_str() : ""; }
+
+DWORD WindowStyle(HWND window) { return IsWindow(window) ? window->style : 0; }
 
 PixelTarget WindowClientPixels(HWND window) {
   PixelTarget target;

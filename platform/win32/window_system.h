@@ -92,14 +92,20 @@ constexpr UINT RDW_INVALIDATE = 0x0001;
 constexpr UINT RDW_FRAME = 0x0400;
 
 // Virtual keys and accelerator flags.
+constexpr WORD VK_TAB = 0x09;
 constexpr WORD VK_RETURN = 0x0D;
+constexpr WORD VK_SHIFT = 0x10;
+constexpr WORD VK_CONTROL = 0x11;
+constexpr WORD VK_MENU = 0x12;
 constexpr WORD VK_ESCAPE = 0x1B;
 constexpr WORD VK_SPACE = 0x20;
+constexpr WORD VK_END = 0x23;
+constexpr WORD VK_HOME = 0x24;
 constexpr WORD VK_LEFT = 0x25;
 constexpr WORD VK_UP = 0x26;
 constexpr WORD VK_RIGHT = 0x27;
 constexpr WORD VK_DOWN = 0x28;
-constexpr WORD VK_TAB = 0x09;
+constexpr WORD VK_F4 = 0x73;
 constexpr BYTE FVIRTKEY = 0x01;
 constexpr BYTE FALT = 0x10;
 // Bit 29 of a key message's lParam: Alt was held.
@@ -140,6 +146,11 @@ BOOL EnableWindow(HWND window, BOOL enable);
 BOOL IsWindowEnabled(HWND window);
 BOOL IsWindowVisible(HWND window);
 BOOL SetWindowTextA(HWND window, const char* text);
+// The one window that takes the keys; it is told by WM_SETFOCUS, the one before by WM_KILLFOCUS.
+HWND SetFocus(HWND window);
+HWND GetFocus();
+// The high bit is set while the key is down, as far as the key messages taken so far tell.
+SHORT GetKeyState(int virtualKey);
 int GetWindowTextA(HWND window, char* buffer, int size);
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
