@@ -1,18 +1,12 @@
 #include "app/device_state_record.h"
 
-#include <algorithm>
-
 #include "platform/ddraw/ddraw.h"
 
 void DeviceStateRecord::Take(IDirect3DDevice7* device) {
   if (!device) return;
-  D3DDEVICEDESC7 caps{};
-  if (FAILED(device->GetCaps(&caps))) return;
-  stageCount = std::min<DWORD>(caps.wMaxTextureBlendStages, kStages);
-  lightCount = std::min<DWORD>(caps.dwMaxActiveLights, kLights);
   for (DWORD state = 0; state < D3DRENDERSTATE_COUNT; ++state)
     device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(state), &renderStates[state]);
-  for (DWORD stage = 0; stage < stageCount; ++stage) {
+  for (DWORD stage = 0; stage < kStages; ++stage) {
     for (DWORD state = 0; state < D3DTSS_COUNT; ++state)
       device->GetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(state), &stageStates[stage][state]);
     IDirectDrawSurface7* surface = nullptr;
@@ -23,7 +17,7 @@ void DeviceStateRecord::Take(IDirect3DDevice7* device) {
   device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world);
   device->GetTransform(D3DTRANSFORMSTATE_VIEW, &view);
   device->GetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
-  for (DWORD light = 0; light < lightCount; ++light) {
+  for (DWORD light = 0; light < kLights; ++light) {
     device->GetLight(light, &lights[light]);
     device->GetLightEnable(light, &lightOn[light]);
   }
@@ -35,7 +29,7 @@ void DeviceStateRecord::Give(IDirect3DDevice7* device) const {
   if (!device || !taken) return;
   for (DWORD state = 0; state < D3DRENDERSTATE_COUNT; ++state)
     device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), renderStates[state]);
-  for (DWORD stage = 0; stage < stageCount; ++stage) {
+  for (DWORD stage = 0; stage < kStages; ++stage) {
     for (DWORD state = 0; state < D3DTSS_COUNT; ++state)
       device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(state), stageStates[stage][state]);
     device->SetTexture(stage, textures[stage] ? textures[stage]->surface : nullptr);
@@ -43,8 +37,9 @@ void DeviceStateRecord::Give(IDirect3DDevice7* device) const {
   device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
   device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
   device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
-  // A light never set has no type, and the device refuses it: the new device's stays as unset.
-  for (DWORD light = 0; light < lightCount; ++light) {
+  // What the device does not have (a stage or light beyond its own) it refuses, as it did when
+  // the states were read; a light never set has no type and is refused too, staying unset.
+  for (DWORD light = 0; light < kLights; ++light) {
     device->SetLight(light, &lights[light]);
     device->LightEnable(light, lightOn[light]);
   }

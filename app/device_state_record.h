@@ -19,6 +19,7 @@ class DeviceStateRecord {
   void Give(IDirect3DDevice7* device) const;
 
  private:
+  // As many as a device may have.
   static constexpr DWORD kStages = 8;
   static constexpr DWORD kLights = 8;
 
@@ -30,6 +31,4 @@ class DeviceStateRecord {
   std::array<D3DLIGHT7, kLights> lights{};
   std::array<BOOL, kLights> lightOn{};
   D3DMATERIAL7 material{};
-  DWORD stageCount = 0;
-  DWORD lightCount = 0;
 };

@@ -31,24 +31,49 @@ class DemoAppTest : public WindowFixture {
 
 TEST_F(DemoAppTest, BecomesTheCurrentApplication) { EXPECT_EQ(CurrentApp, &demo); }
 
-// A display opened again under a running scene: the scene takes the new device and sets its
-// own states on it after the common ones.
-TEST_F(DemoAppTest, ADisplayReopenedUnderARunningSceneActivatesItAgain) {
+// A display opened again under a running scene: the new device gets, after the common states,
+// the states the old one had when it was let go, which the scenes before built up; the scene is
+// not activated again. While loading no scene runs, and the common states are all there is.
+TEST_F(DemoAppTest, ADisplayReopenedUnderARunningSceneGetsTheStatesTheOldDeviceHad) {
   ActiveSceneIndex = 6;
+  const D3DLIGHT7 light{D3DLIGHT_POINT, {}, {}, {}, {1.0f, 2.0f, 3.0f}, {}, 100.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device.SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE);
+  device.SetLight(1, &light);
+  device.LightEnable(1, TRUE);
+  demo.ReleaseDeviceResources();
+
+  RecordingDevice reopened;
+  demo.device = &reopened;
   EXPECT_EQ(demo.SetupDeviceResources(), 0);
   const RecordedCall common{"SetTextureStageState", D3DTSS_COLOROP, D3DTOP_MODULATE};
-  const RecordedCall scene{"SetTextureStageState", D3DTSS_COLOROP, D3DTOP_SELECTARG1};
-  const auto commonAt = std::find(device.calls.begin(), device.calls.end(), common);
-  const auto sceneAt = std::find(device.calls.begin(), device.calls.end(), scene);
-  ASSERT_NE(sceneAt, device.calls.end());
-  EXPECT_LT(commonAt, sceneAt);
-  EXPECT_EQ(device.stageStates[D3DTSS_COLOROP], DWORD{D3DTOP_SELECTARG1});
+  const RecordedCall carried{"SetTextureStageState", D3DTSS_COLOROP, D3DTOP_SELECTARG1};
+  const auto commonAt = std::find(reopened.calls.begin(), reopened.calls.end(), common);
+  const auto carriedAt = std::find(reopened.calls.begin(), reopened.calls.end(), carried);
+  ASSERT_NE(carriedAt, reopened.calls.end());
+  EXPECT_LT(commonAt, carriedAt);
+  DWORD value = 0;
+  reopened.GetTextureStageState(0, D3DTSS_COLOROP, &value);
+  EXPECT_EQ(value, DWORD{D3DTOP_SELECTARG1});
+  reopened.GetRenderState(D3DRENDERSTATE_ZENABLE, &value);
+  EXPECT_EQ(value, DWORD{TRUE});
+  D3DLIGHT7 carriedLight{};
+  BOOL on = FALSE;
+  reopened.GetLight(1, &carriedLight);
+  reopened.GetLightEnable(1, &on);
+  EXPECT_EQ(carriedLight.dvPosition.y, 2.0f);
+  EXPECT_TRUE(on);
+  // Activated again, the asteroid scene would have placed its own light 0.
+  D3DLIGHT7 first{};
+  reopened.GetLight(0, &first);
+  EXPECT_NE(first.dvPosition.y, 210.0f);
 
-  // While loading no scene runs, and the common states are all there is.
   ActiveSceneIndex = NO_ACTIVE_SCENE;
-  device.calls.clear();
+  RecordingDevice loading;
+  demo.device = &loading;
   demo.SetupDeviceResources();
-  EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), scene), 0);
+  EXPECT_EQ(std::count(loading.calls.begin(), loading.calls.end(), carried), 0);
+  demo.device = &device;
 }
 
 TEST_F(DemoAppTest, SetsTheCommonDeviceStatesInOrder) {

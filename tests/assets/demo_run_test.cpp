@@ -1,6 +1,7 @@
 // The whole program, run headless on its real resources.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -210,7 +211,8 @@ class DemoMoments : public ::testing::Test {
   static constexpr double kLater[] = {0.0, 0.25, 0.6, 1.0};
 
   static void SetUpTestSuite() {
-    folder = FreshFolder("velmora-demo-moments");
+    // Each test of the suite runs in a process of its own, maybe beside another.
+    folder = FreshFolder(("velmora-demo-moments-" + std::to_string(getpid())).c_str());
     std::filesystem::copy_file(std::filesystem::path(VELMORA_GENERATED_DIR) / "Traumati.xm", folder / "Traumati.xm");
     std::filesystem::current_path(folder);
     HostOptions options = Options("whole");
@@ -218,6 +220,12 @@ class DemoMoments : public ::testing::Test {
       for (double later : kLater) options.shots.push_back(moment + later);
     options.until = kMoments[std::size(kMoments) - 1] + kLater[std::size(kLater) - 1] + 0.1;
     wholeRunEnded = RunDemo(options) == 0;
+  }
+
+  static void TearDownTestSuite() {
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
   }
 
   void SetUp() override {
