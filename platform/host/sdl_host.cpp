@@ -15,6 +15,7 @@ namespace {
 
 // How long an empty poll gives the processor back: far below a frame, so pacing stays exact.
 constexpr auto kIdlePause = std::chrono::microseconds(300);
+constexpr std::uint64_t kWindingPollMicroseconds = 10000;
 
 LPARAM PackedPair(int low, int high) { return static_cast<LPARAM>((high & 0xFFFF) << 16 | (low & 0xFFFF)); }
 
@@ -25,6 +26,8 @@ bool SdlHost::Start() {
   startCounter = SDL_GetPerformanceCounter();
   counterFrequency = SDL_GetPerformanceFrequency();
   start.Prepare();
+  // Everything before a later start, the loading screen's pauses included, runs on the wound clock.
+  winding = start.Later();
   return true;
 }
 
@@ -46,10 +49,8 @@ std::uint64_t SdlHost::Microseconds() {
 }
 
 void SdlHost::SongStarted() {
-  if (!start.Later() || winding) return;
-  windClock = Microseconds();
+  if (!winding) return;
   start.DemoBegan(windClock);
-  winding = true;
   Wind(0);
 }
 
@@ -88,6 +89,13 @@ void SdlHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
 }
 
 void SdlHost::PumpEvents() {
+  // The frames before the start come thousands a second, and each poll asks the display server:
+  // they ask it now and then, often enough for a key to end the run at once.
+  if (winding) {
+    const std::uint64_t now = RealMicroseconds();
+    if (now - lastWindingPoll < kWindingPollMicroseconds) return;
+    lastWindingPoll = now;
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
 }

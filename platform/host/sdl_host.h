@@ -16,8 +16,9 @@ union SDL_Event;
 
 class SdlHost : public Host {
  public:
-  // startSeconds: demo time from which frames are shown; until then the host runs on a clock
-  // of its own that moves only when the program would wait, as the headless host's does.
+  // startSeconds: demo time from which frames are shown; until then (from the host's start, so
+  // the loading screen too) the host runs on a clock of its own that moves only when the program
+  // would wait, as the headless host's does.
   explicit SdlHost(double startSeconds = 0) : start(startSeconds) {}
   // False when no display can be opened (the caller then runs headless).
   bool Start();
@@ -52,6 +53,7 @@ class SdlHost : public Host {
   bool winding = false;
   std::uint64_t windClock = 0;
   std::int64_t clockOffset = 0;  // added to the real clock once the start is reached
+  std::uint64_t lastWindingPoll = 0;  // real time of the last look for events while winding
   std::uint64_t startCounter = 0;
   std::uint64_t counterFrequency = 1;
   HWND mainWindow = nullptr;
