@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,8 @@ TEST(HostRun, ReportsACaptureThatFailsDuringTheRunAndLeavesNoPartOfIt) {
     std::vector<std::string> left;
   };
   const Case cases[] = {
-      {"video written", kEncodesAndJoins, "demo.mp4", "", 0, "velmora: wrote @/demo.mp4\n", {"demo.mp4"}},
+      {"video written", kEncodesAndJoins, "demo.mp4", "", 0,
+       "velmora: wrote @/demo.mp4 (0.3 s, 16 frames, captured at S× real time)\n", {"demo.mp4"}},
       {"encoder ends before the frames do", kEndsAtOnce, "demo.mp4", "", 1,
        "velmora: capture failed: ffmpeg ended (exit code 0) before it took every frame of @/demo.mp4; nothing was "
        "written to @/demo.mp4\n",
@@ -186,7 +188,8 @@ TEST(HostRun, ReportsACaptureThatFailsDuringTheRunAndLeavesNoPartOfIt) {
     EXPECT_EQ(outcome.exitCode, c.exitCode);
     std::string message;
     for (const char letter : c.message) message += letter == '@' ? scratch.path : std::string(1, letter);
-    EXPECT_EQ(outcome.message, message);
+    // The speed depends on the machine.
+    EXPECT_EQ(std::regex_replace(outcome.message, std::regex("at [0-9.]+× real time"), "at S× real time"), message);
     EXPECT_EQ(Contents(scratch.path), c.left);
   }
 }

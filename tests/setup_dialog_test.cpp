@@ -7,6 +7,8 @@
 
 #include "platform/d3d/direct3d.h"
 #include "platform/ddraw/display_drivers.h"
+#include "platform/host/host_options.h"
+#include "platform/host/setup_answers.h"
 #include "platform/sound/fmod.h"
 #include "platform/sound/pulled_audio_output.h"
 #include "platform/win32/dialogs.h"
@@ -179,6 +181,66 @@ TEST_F(SetupDialogTest, TheAboutBoxComesAndGoes) {
               ClickControl(GetDlgItem(dialog, IDOK));
             }),
             S_OK);
+}
+
+// The dialog as a headless run meets it: the modes are the headless host's own, and --mode is
+// answered by choosing it in the list.
+class HeadlessSetupTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    SetAudioOutput(&audio);
+    ResetDisplayDrivers();
+  }
+  void TearDown() override {
+    ClearDeviceCatalog();
+    ResetDisplayDrivers();
+    SetAudioOutput(nullptr);
+    WindowFixture::TearDown();
+  }
+
+  // The catalog as a fresh start finds it, the usual mode chosen.
+  void BuildCatalog() {
+    ClearDeviceCatalog();
+    ASSERT_EQ(BuildDeviceCatalog(nullptr), S_OK);
+    ASSERT_EQ(PickDefaultDevice(&selected, 0), S_OK);
+  }
+
+  PulledAudioOutput audio{"Capture"};
+  DeviceInfo* selected = nullptr;
+};
+
+TEST_F(HeadlessSetupTest, EveryUsualModeUpTo4KCanBeChosen) {
+  struct Case {
+    const char* mode;
+    DWORD width, height, bits;
+    const char* message;  // on standard error
+  } cases[] = {
+      {"640x480x16", 640, 480, 16, ""},
+      {"1366x768x32", 1366, 768, 32, ""},
+      {"2560x1440x16", 2560, 1440, 16, ""},
+      {"3840x2160x32", 3840, 2160, 32, ""},
+      // Not in the list: the dialog's own choice stays, and the run says so.
+      {"5120x2880x32", 1024, 768, 16,
+       "velmora: the setup dialog offers no mode 5120 x 2880 x 32; keeping its own choice\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    BuildCatalog();
+    const char* const words[] = {"velmora", "--headless", "--mode", c.mode};
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseHostOptions(4, words, options, error)) << error;
+    host.answerDialog = [&](HWND dialog) { AnswerSetupDialog(dialog, options); };
+    testing::internal::CaptureStderr();
+    const HRESULT shown = ShowSetupDialog(&selected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    ASSERT_EQ(shown, S_OK);
+    EXPECT_EQ(selected->windowed, 0u);
+    EXPECT_EQ(selected->fullScreenMode.dwWidth, c.width);
+    EXPECT_EQ(selected->fullScreenMode.dwHeight, c.height);
+    EXPECT_EQ(selected->fullScreenMode.ddpfPixelFormat.dwRGBBitCount, c.bits);
+  }
 }
 
 }  // namespace

@@ -35,5 +35,6 @@ void HeadlessHost::RunDialog(HWND dialog) {
 }
 
 std::vector<HostDisplayMode> HeadlessHost::DisplayModes() {
-  return {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 960}, {1600, 900}, {1920, 1080}};
+  // No screen to fit: every usual size, up to 3840 × 2160, can be rendered and captured.
+  return UsualDisplaySizes();
 }

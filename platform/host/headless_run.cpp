@@ -1,6 +1,5 @@
 #include "platform/host/headless_run.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,12 +27,6 @@ std::string ShotName(double time) {
   return name;
 }
 
-double RealSeconds() {
-  using Clock = std::chrono::steady_clock;
-  static const Clock::time_point start = Clock::now();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 }  // namespace
 
 HeadlessRun::HeadlessRun(const HostOptions& runOptions)
@@ -45,7 +38,6 @@ HeadlessRun::HeadlessRun(const HostOptions& runOptions)
 HeadlessRun::~HeadlessRun() { SetAudioOutput(nullptr); }
 
 bool HeadlessRun::Begin() {
-  RealSeconds();
   start.Prepare();
   std::string problem;
   if (!CheckRunOutputs(options, problem)) {
@@ -72,10 +64,13 @@ bool HeadlessRun::Begin() {
 
 bool HeadlessRun::Finish() {
   if (!capture) return !shotMissing;
-  if (reportedProgress) std::fprintf(stderr, "\n");
+  progress.EndLine();
   std::string error;
   const bool written = capture->Close(error);
-  if (!written) std::fprintf(stderr, "velmora: %s\n", error.c_str());
+  if (written)
+    progress.Finished(options.capturePath);
+  else
+    std::fprintf(stderr, "velmora: %s\n", error.c_str());
   capture.reset();
   return written && !shotMissing;
 }
@@ -144,14 +139,10 @@ void HeadlessRun::WriteCaptureStep() {
   captured = capture->AddAudio(samples.data(), frames, rate) && captured;
   ++captureSteps;
   // A capture that cannot go on makes the rest of the run pointless.
-  if (!captured) EndRun();
-
-  if (captured && captureSteps % kCaptureRate == 0) {
-    const double seconds = static_cast<double>(captureSteps) / kCaptureRate;
-    std::fprintf(stderr, "\rcapturing: %.0f s of the run, %llu frames, %.1f× real time   ", seconds,
-                 static_cast<unsigned long long>(capture->FramesWritten()), seconds / std::max(RealSeconds(), 1e-3));
-    reportedProgress = true;
-  }
+  if (!captured)
+    EndRun();
+  else
+    progress.FrameCaptured(capture->FramesWritten(), static_cast<double>(captureSteps) / kCaptureRate);
 }
 
 void HeadlessRun::ClockMoved() {

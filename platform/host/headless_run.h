@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/capture_progress.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/host_options.h"
 #include "platform/host/start_point.h"
@@ -22,7 +23,7 @@ class HeadlessRun : public HeadlessHost {
 
   // False (with a message) when the shots or the capture cannot be written.
   bool Begin();
-  // Finishes the capture files; false when writing them or a shot failed.
+  // Finishes the capture files and says what was written; false when writing them or a shot failed.
   bool Finish();
 
   void WindowShown(HWND window, const char* title, int width, int height, bool shown) override;
@@ -59,6 +60,6 @@ class HeadlessRun : public HeadlessHost {
   size_t nextShot = 0;
   bool ending = false;
   std::uint64_t captureSteps = 0;
-  bool reportedProgress = false;
+  CaptureProgress progress;
   bool shotMissing = false;
 };

@@ -14,6 +14,10 @@ struct HostDisplayMode {
   int width, height;
 };
 
+// The usual 4:3 and 16:9 screen sizes a full-screen mode may have, smallest first, from
+// 640 × 480 up to 3840 × 2160; 1024 × 768 among them.
+const std::vector<HostDisplayMode>& UsualDisplaySizes();
+
 class Host {
  public:
   virtual ~Host() = default;

@@ -65,7 +65,5 @@ int RunHost(int argc, char** argv, ProgramEntry entry) {
   const int exitCode = entry(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);
   FSOUND_Close();
   InstallHost(nullptr);
-  const bool captured = run.Finish();
-  if (captured && !options.capturePath.empty()) std::fprintf(stderr, "velmora: wrote %s\n", options.capturePath.c_str());
-  return captured ? exitCode : 1;
+  return run.Finish() ? exitCode : 1;
 }

@@ -259,14 +259,10 @@ HostDisplayMode SdlHost::DesktopSize() {
 }
 
 std::vector<HostDisplayMode> SdlHost::DisplayModes() {
-  // The usual 4:3 and 16:9 sizes that fit the screen; each is rendered at its own size and
-  // scaled to the screen.
-  static const HostDisplayMode kSizes[] = {{640, 480},   {800, 600},   {1024, 768}, {1280, 720}, {1280, 960},
-                                           {1366, 768},  {1600, 900},  {1600, 1200}, {1920, 1080}, {2560, 1440},
-                                           {3840, 2160}};
+  // The usual sizes that fit the screen; each is rendered at its own size and scaled to the screen.
   const HostDisplayMode desktop = DesktopSize();
   std::vector<HostDisplayMode> modes;
-  for (const HostDisplayMode& size : kSizes)
+  for (const HostDisplayMode& size : UsualDisplaySizes())
     if ((size.width <= desktop.width && size.height <= desktop.height) || (size.width == 1024 && size.height == 768))
       modes.push_back(size);
   return modes;
