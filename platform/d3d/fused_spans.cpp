@@ -51,7 +51,6 @@ bool ClassifyFusedStates(const PixelPipeline& pipeline, bool bilinear, FusedStat
   return true;
 }
 
-#if defined(__SSE2__)
 void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, const FusedStates& states, int y,
                  int x0, int x1, SpanSetup* span) {
   const double rowY = y, first = x0;
@@ -81,12 +80,10 @@ void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, c
 
   if (states.modulate) {
     const SpanColourSteps colour = SpanColour(triangle, y, x0, x1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStart), colour.start);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStep), colour.step);
+    vec::StoreLow(span->colourStart, colour.start);
+    vec::StoreLow(span->colourStep, colour.step);
   }
 }
-
-#endif
 
 SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelChoice choice) {
   FusedStates states;

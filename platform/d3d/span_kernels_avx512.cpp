@@ -321,8 +321,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     __m512i colourStep = _mm512_setzero_si512();
     if constexpr (ModulateDiffuse) {
       const SpanColourSteps across = SpanColour(triangle, y, x0, x1);
-      colourStep = _mm512_broadcastq_epi64(across.step);
-      const __m512i start = _mm512_broadcastq_epi64(across.start);
+      colourStep = _mm512_broadcastq_epi64(vec::As<__m128i>(across.step));
+      const __m512i start = _mm512_broadcastq_epi64(vec::As<__m128i>(across.start));
       colour.low = _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, colourPixel));
       colour.high =
           _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, _mm512_add_epi16(colourPixel, _mm512_set1_epi16(8))));
