@@ -1,5 +1,7 @@
 #include "platform/d3d/fused_spans.h"
 
+#include <algorithm>
+
 bool ClassifyFusedStates(const PixelPipeline& pipeline, bool bilinear, FusedStates* states) {
   const CombineState& combine = pipeline.combine;
   const OutputState& output = pipeline.output;
@@ -85,10 +87,11 @@ void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, c
   }
 }
 
-SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelChoice choice) {
+SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelFamily family) {
   FusedStates states;
   if (!ClassifyFusedStates(pipeline, bilinear, &states)) return nullptr;
-  SpanKernel kernel = choice == KernelChoice::Fastest ? Avx512SpanKernel(pipeline, states) : nullptr;
-  if (!kernel && choice != KernelChoice::FourWide) kernel = Avx2SpanKernel(pipeline, states);
+  family = std::min(family, FastestKernelFamily());
+  SpanKernel kernel = family == KernelFamily::Avx512 ? Avx512SpanKernel(pipeline, states) : nullptr;
+  if (!kernel && family >= KernelFamily::Avx2) kernel = Avx2SpanKernel(pipeline, states);
   return kernel ? kernel : Sse2SpanKernel(states);
 }
