@@ -2,7 +2,8 @@
 // device, as the demo draws it full screen: with the states and texture surfaces that the
 // scenes shown before it leave on the device, and for as many frames as the schedule shows it
 // at 60 a second, so that the figure is the scene's whole stretch rather than its first moment.
-// One thread draws, as on a single core.
+// One thread draws, as on a single core, with the span kernels VELMORA_KERNELS names (by default the
+// fastest the processor runs), named in the context printed before the table.
 // worst_ms is the slowest of those frames.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 
 #include "platform/d3d/drawing_threads.h"
+#include "platform/d3d/kernel_family.h"
 #include "tests/support/demo_display.h"
 #include "tests/support/schedule_replay.h"
 
@@ -50,6 +52,7 @@ constexpr int kLastSceneTicks = 100;
 
 // Each scene with the tick the schedule shows it at and its number of frames.
 const bool kRegistered = [] {
+  benchmark::AddCustomContext("span_kernels", KernelFamilyName(ChosenKernelFamily()));
   auto add = [](int rosterIndex, int firstTick, int ticks) {
     benchmark::RegisterBenchmark("SceneFrames", SceneFrames)
         ->Args({rosterIndex, firstTick})

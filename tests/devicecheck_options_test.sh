@@ -1,6 +1,7 @@
 #!/bin/sh
-# velmora-devicecheck: --help prints the usage and succeeds, an option is never written to as a
-# picture, and a name writes the picture.
+# velmora-devicecheck: --help prints the usage and succeeds, --kernels lists kernel families
+# (portable first, as every processor runs it), an option is never written to as a picture, and a
+# name writes the picture.
 set -u
 tool="$1/velmora-devicecheck"
 work=$(mktemp -d)
@@ -10,6 +11,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$tool" --help >out.txt 2>err.txt || fail "--help exited $?"
 grep -q "usage:" out.txt || fail "--help printed no usage"
+"$tool" --kernels >out.txt || fail "--kernels exited $?"
+[ "$(head -n 1 out.txt)" = portable ] || fail "--kernels did not list portable first"
+grep -qvxE 'portable|avx2|avx512' out.txt && fail "--kernels listed an unknown family"
+[ -e ./--kernels ] && fail "--kernels was written as a picture"
 for option in -x --frames; do
   "$tool" "$option" >/dev/null 2>&1 && fail "$option was accepted"
   [ -e "./$option" ] && fail "$option was written as a picture"

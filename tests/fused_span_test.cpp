@@ -1,12 +1,13 @@
-// The fused span kernels (the widest the processor runs, and the four-pixel ones every x86-64
-// processor runs) against the staged path, which does every stage one after another: the same two
-// triangles over a 16 × 16 target with prepared contents, for every state combination that has a
-// fused kernel. Each must agree with it on every pixel and depth value within rounding.
+// The fused span kernels of every family the processor runs against the staged path, which does
+// every stage one after another: the same two triangles over a 16 × 16 target with prepared
+// contents, for every state combination that has a fused kernel. Each must agree with it on every
+// pixel and depth value within rounding.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/d3d/pixel_pipeline.h"
@@ -57,7 +58,9 @@ struct Drawing {
   std::vector<std::uint8_t> target, depth;
 };
 
-Drawing Draw(const Case& c, KernelChoice choice, const std::vector<std::uint32_t>& texels, bool* fused) {
+// family: the fused kernels of that family; none: the staged path.
+Drawing Draw(const Case& c, std::optional<KernelFamily> family, const std::vector<std::uint32_t>& texels,
+             bool* fused) {
   const int bytes = c.target == PixelFormat::Rgb565 ? 2 : 4;
   const bool depth32 = c.depth == Depth::Bits32LessEqual;
   // Readable past the last row, as surfaces are.
@@ -112,10 +115,13 @@ Drawing Draw(const Case& c, KernelChoice choice, const std::vector<std::uint32_t
   pipeline.output.source = c.blend == Blend::Alpha ? D3DBLEND_SRCALPHA : D3DBLEND_ONE;
   pipeline.output.destination = c.blend == Blend::Alpha ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE;
   pipeline.output.dither = bytes == 2;
-  SelectSpanKernels(&pipeline, choice);
-  PixelPipeline general = pipeline;
-  SelectSpanKernels(&general, KernelChoice::General);
-  *fused = pipeline.kernels[0] != general.kernels[0];
+  PixelPipeline staged = pipeline;
+  SelectStagedSpans(&staged);
+  if (family)
+    SelectSpanKernels(&pipeline, *family);
+  else
+    pipeline = staged;
+  *fused = pipeline.kernels[0] != staged.kernels[0];
 
   // A triangle receding to the right with texture repeats, and one that crosses it, with spans
   // of every length modulo four. The fused kernels shade diffuse colour linearly on the screen,
@@ -173,7 +179,8 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
         for (Blend blend : blends)
           for (Depth depth : depths)
             for (bool perspective : {false, true})
-              for (KernelChoice set : {KernelChoice::Fastest, KernelChoice::EightWide, KernelChoice::FourWide}) {
+              for (KernelFamily family : {KernelFamily::Avx512, KernelFamily::Avx2, KernelFamily::Portable}) {
+                if (family > FastestKernelFamily()) continue;
                 if (texture == Texture::None && stage != Stage::Modulate) continue;
                 // Mixed colour and alpha operations are fused only where the alpha never shows.
                 const bool alphaShows = blend == Blend::Alpha || target == PixelFormat::Argb8888;
@@ -183,10 +190,10 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
                                                 << static_cast<int>(texture) << " stage " << static_cast<int>(stage)
                                                 << " blend " << static_cast<int>(blend) << " depth "
                                                 << static_cast<int>(depth) << " perspective " << perspective
-                                                << " kernels " << static_cast<int>(set));
+                                                << " kernels " << KernelFamilyName(family));
                 bool fused = false, unused = false;
-                const Drawing fast = Draw(c, set, texels, &fused);
-                const Drawing staged = Draw(c, KernelChoice::General, texels, &unused);
+                const Drawing fast = Draw(c, family, texels, &fused);
+                const Drawing staged = Draw(c, std::nullopt, texels, &unused);
                 ASSERT_EQ(fused, fusable) << "the fused kernels were chosen where they should not be, or not chosen";
                 // One 5-6-5 step plus rounding; the 8-bit targets differ by rounding only.
                 const int tolerance = target == PixelFormat::Rgb565 ? 9 : 3;

@@ -1,5 +1,7 @@
 #include "platform/d3d/fused_spans.h"
 
+#include <algorithm>
+
 bool ClassifyFusedStates(const PixelPipeline& pipeline, bool bilinear, FusedStates* states) {
   const CombineState& combine = pipeline.combine;
   const OutputState& output = pipeline.output;
@@ -51,7 +53,6 @@ bool ClassifyFusedStates(const PixelPipeline& pipeline, bool bilinear, FusedStat
   return true;
 }
 
-#if defined(__SSE2__)
 void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, const FusedStates& states, int y,
                  int x0, int x1, SpanSetup* span) {
   const double rowY = y, first = x0;
@@ -81,17 +82,16 @@ void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, c
 
   if (states.modulate) {
     const SpanColourSteps colour = SpanColour(triangle, y, x0, x1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStart), colour.start);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(span->colourStep), colour.step);
+    vec::StoreLow(span->colourStart, colour.start);
+    vec::StoreLow(span->colourStep, colour.step);
   }
 }
 
-#endif
-
-SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelChoice choice) {
+SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelFamily family) {
   FusedStates states;
   if (!ClassifyFusedStates(pipeline, bilinear, &states)) return nullptr;
-  SpanKernel kernel = choice == KernelChoice::Fastest ? Avx512SpanKernel(pipeline, states) : nullptr;
-  if (!kernel && choice != KernelChoice::FourWide) kernel = Avx2SpanKernel(pipeline, states);
+  family = std::min(family, FastestKernelFamily());
+  SpanKernel kernel = family == KernelFamily::Avx512 ? Avx512SpanKernel(pipeline, states) : nullptr;
+  if (!kernel && family >= KernelFamily::Avx2) kernel = Avx2SpanKernel(pipeline, states);
   return kernel ? kernel : Sse2SpanKernel(states);
 }

@@ -121,15 +121,21 @@ void StagedRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, in
 
 }  // namespace
 
-void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice) {
+void SelectSpanKernels(PixelPipeline* pipeline, KernelFamily family) {
   pipeline->staged = false;
   for (int minified = 0; minified < 2; ++minified) {
     const bool bilinear = minified ? pipeline->bilinearMinify : pipeline->bilinearMagnify;
-    SpanKernel kernel = choice != KernelChoice::General ? FusedSpanKernel(*pipeline, bilinear, choice) : nullptr;
+    SpanKernel kernel = FusedSpanKernel(*pipeline, bilinear, family);
     if (!kernel) {
       kernel = bilinear ? StagedRows<true> : StagedRows<false>;
       pipeline->staged = true;
     }
     pipeline->kernels[minified] = kernel;
   }
+}
+
+void SelectStagedSpans(PixelPipeline* pipeline) {
+  pipeline->staged = true;
+  pipeline->kernels[0] = pipeline->bilinearMagnify ? StagedRows<true> : StagedRows<false>;
+  pipeline->kernels[1] = pipeline->bilinearMinify ? StagedRows<true> : StagedRows<false>;
 }

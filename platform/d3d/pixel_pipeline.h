@@ -3,6 +3,7 @@
 // with perspective-correct coordinates, combined and written. The common state combinations have
 // fused kernels; every other one goes through the stages one run at a time.
 
+#include "platform/d3d/kernel_family.h"
 #include "platform/d3d/pixel_ops.h"
 #include "platform/d3d/texture_sampler.h"
 #include "platform/d3d/triangle_setup.h"
@@ -22,13 +23,14 @@ struct PixelPipeline {
   bool staged = false;         // one of them goes through the stages, which read every varying
 };
 
-// Fastest: the widest fused kernels the processor runs; EightWide: the AVX2 ones where it runs
-// them; FourWide: the SSE2 fused kernels, which every x86-64 processor runs; General: every pixel
-// through the stages one after another, the reference the fused kernels are tested against.
-enum class KernelChoice { Fastest, EightWide, FourWide, General };
+// Picks the kernels for the states above; call after changing them. The fused kernels come from
+// the family given, or from the next narrower one where the processor lacks it or the family has
+// none for these states; states no fused kernel covers go through the stages.
+void SelectSpanKernels(PixelPipeline* pipeline, KernelFamily family = ChosenKernelFamily());
 
-// Picks the kernels for the states above; call after changing them.
-void SelectSpanKernels(PixelPipeline* pipeline, KernelChoice choice = KernelChoice::Fastest);
+// Every pixel through the stages one after another: the reference the fused kernels are tested
+// against.
+void SelectStagedSpans(PixelPipeline* pipeline);
 
 inline void DrawTriangleRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY) {
   pipeline.kernels[triangle.minified ? 1 : 0](pipeline, triangle, firstY, lastY);

@@ -325,11 +325,10 @@ struct Avx2Kernels : SpanByRows<Avx2Kernels> {
 #endif
 
 SpanKernel Avx2SpanKernel(const PixelPipeline& pipeline, const FusedStates& states) {
-  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   // Blocks need rows of at least eight pixels (four bytes each at most).
   const bool wideRows = pipeline.output.pitch >= kBlock * 4 &&
                         (states.depth == DepthBuffer::None || pipeline.depth.pitch >= kBlock * 4);
-  return supported && wideRows ? ChooseKernel<Avx2Kernels>(states) : nullptr;
+  return wideRows ? ChooseKernel<Avx2Kernels>(states) : nullptr;
 }
 
 #else

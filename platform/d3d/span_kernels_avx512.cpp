@@ -321,8 +321,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     __m512i colourStep = _mm512_setzero_si512();
     if constexpr (ModulateDiffuse) {
       const SpanColourSteps across = SpanColour(triangle, y, x0, x1);
-      colourStep = _mm512_broadcastq_epi64(across.step);
-      const __m512i start = _mm512_broadcastq_epi64(across.start);
+      colourStep = _mm512_broadcastq_epi64(vec::As<__m128i>(across.step));
+      const __m512i start = _mm512_broadcastq_epi64(vec::As<__m128i>(across.start));
       colour.low = _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, colourPixel));
       colour.high =
           _mm512_add_epi16(start, _mm512_mullo_epi16(colourStep, _mm512_add_epi16(colourPixel, _mm512_set1_epi16(8))));
@@ -538,17 +538,13 @@ struct Avx512Kernels {
 #endif
 
 SpanKernel Avx512SpanKernel(const PixelPipeline& pipeline, const FusedStates& states) {
-  static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-                                __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni") &&
-                                __builtin_cpu_supports("bmi2");
   // The bilinear filter addresses quads by 32-bit byte offsets.
   const TextureSampler& sampler = pipeline.sampler;
   if (states.texture == Texturing::Bilinear &&
       (!sampler.quads || std::uint64_t{16} * static_cast<std::uint32_t>(sampler.width) *
                                  static_cast<std::uint32_t>(sampler.height) > UINT32_MAX))
     return nullptr;
-  return supported ? ChooseKernel<Avx512Kernels>(states) : nullptr;
+  return ChooseKernel<Avx512Kernels>(states);
 }
 
 #else

@@ -1,17 +1,14 @@
 #pragma once
 // What the fused span kernels share: the state combinations they cover, the values a span starts
-// from, and the ordered dither pattern. Each kernel set (SSE2, AVX2, AVX-512) builds its own
+// from, and the ordered dither pattern. Each kernel family (portable, AVX2, AVX-512) builds its own
 // instantiations from these.
 
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/d3d/pixel_pipeline.h"
 #include "platform/d3d/rasterizer.h"
+#include "platform/d3d/vector128.h"
 
 enum class Texturing { None, Point, Bilinear };
 enum class Blending { None, Add, Alpha };
@@ -59,33 +56,29 @@ static inline void SpanDepth32(const TriangleSetup& triangle, int y, int x0, int
   *step = static_cast<std::int64_t>(static_cast<double>(end - *start) * perStep);
 }
 
-#if defined(__SSE2__)
 // Diffuse blue, green, red and alpha of the span with 255 scaled to 65535, as 16-bit lanes in the
 // low half of each register: the value at x0 and the step per pixel.
 struct SpanColourSteps {
-  __m128i start, step;
+  vec::I16x8 start, step;
 };
 
 static inline SpanColourSteps SpanColour(const TriangleSetup& triangle, int y, int x0, int x1) {
+  using namespace vec;
   // All four channels at once, clamped first so that truncating is rounding down.
   const auto& colour = triangle.screenColour;
-  const double perStep = x1 - x0 > 1 ? 1.0 / (x1 - x0 - 1) : 0.0;
-  const __m128 rowValue =
-      _mm_add_ps(_mm_load_ps(colour.c), _mm_mul_ps(_mm_load_ps(colour.dy), _mm_set1_ps(static_cast<float>(y))));
-  const __m128 dx = _mm_load_ps(colour.dx);
+  const float perStep = static_cast<float>(x1 - x0 > 1 ? 1.0 / (x1 - x0 - 1) : 0.0);
+  const F32x4 rowValue = Load<F32x4>(colour.c) + Load<F32x4>(colour.dy) * static_cast<float>(y);
+  const F32x4 dx = Load<F32x4>(colour.dx);
   auto valueAt = [&](int x) {
-    const __m128 value = _mm_add_ps(rowValue, _mm_mul_ps(dx, _mm_set1_ps(static_cast<float>(x))));
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-    return _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(257.0f)));
+    const F32x4 value = rowValue + dx * static_cast<float>(x);
+    return Truncate(Min(Max(value, F32x4{}), F32x4{} + 255.0f) * 257.0f);
   };
-  const __m128i start = valueAt(x0), end = valueAt(x1 - 1);
-  const __m128i step = _mm_cvttps_epi32(
-      _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(end, start)), _mm_set1_ps(static_cast<float>(perStep))));
+  const I32x4 start = valueAt(x0), end = valueAt(x1 - 1);
+  const I32x4 step = Truncate(__builtin_convertvector(end - start, F32x4) * perStep);
   // To 16 bits by dropping the upper half: values reach 65535, and steps are added modulo 2^16.
-  auto low16 = [](__m128i lanes) { return _mm_srai_epi32(_mm_slli_epi32(lanes, 16), 16); };
-  return {_mm_packs_epi32(low16(start), low16(start)), _mm_packs_epi32(low16(step), low16(step))};
+  auto low16 = [](I32x4 lanes) { return __builtin_shufflevector(As<I16x8>(lanes), As<I16x8>(lanes), 0, 2, 4, 6, 0, 2, 4, 6); };
+  return {low16(start), low16(step)};
 }
-#endif
 
 // Ordered dither as saturating byte adds before dropping to 5-6-5 (blue, green, red, alpha): one
 // row per y & 3, the four columns repeated so that eight lanes can start at any x & 3.

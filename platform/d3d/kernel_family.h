@@ -1,0 +1,28 @@
+#pragma once
+// The families of fused span kernels, one per vector width, and the family a run draws with: the
+// fastest the processor runs, or the one the VELMORA_KERNELS environment variable names.
+
+#include <string>
+
+// Narrowest first. Portable: four pixels in 128-bit vectors, written once for every target (SSE2
+// on x86-64, NEON on arm64, SIMD128 in WebAssembly); Avx2: eight pixels; Avx512: sixteen.
+enum class KernelFamily { Portable, Avx2, Avx512 };
+
+// The widest family this processor runs; it runs every narrower one too.
+KernelFamily FastestKernelFamily();
+
+// "portable", "avx2" or "avx512": the names VELMORA_KERNELS takes.
+const char* KernelFamilyName(KernelFamily family);
+
+struct KernelFamilyChoice {
+  KernelFamily family;
+  std::string note;  // empty, or one line saying why the family is not the one asked for
+};
+
+// The family a VELMORA_KERNELS value asks for (null or empty: none) on a processor whose widest
+// family is fastest. "sse2" names the portable family, which replaced the SSE2 kernels.
+KernelFamilyChoice ChooseKernelFamily(const char* value, KernelFamily fastest);
+
+// The family this run draws with: VELMORA_KERNELS is read the first time, and its note, if any,
+// written then as one line on standard error.
+KernelFamily ChosenKernelFamily();
