@@ -4,8 +4,8 @@
 
 #include <string>
 
-// Narrowest first. Portable: four pixels in 128-bit vectors, written once for every target (SSE2
-// on x86-64, NEON on arm64, SIMD128 in WebAssembly); Avx2: eight pixels; Avx512: sixteen.
+// Narrowest first. Portable: 128-bit vectors, written once for every target (SSE2 on x86-64, NEON
+// on arm64, SIMD128 in WebAssembly); Avx2: 256-bit vectors; Avx512: 512-bit vectors.
 enum class KernelFamily { Portable, Avx2, Avx512 };
 
 // The widest family this processor runs; it runs every narrower one too.
