@@ -140,9 +140,9 @@ inline Colours BlendByAlpha(const Colours& source, const Colours& target) {
 VELMORA_INLINE inline void BilinearWeights(I32x4 u64, I32x4 v64, I32x4* upper, I32x4* lower) {
   const I32x4 fx = u64 & 63, fy = v64 & 63;
   const I32x4 across = (fx << 16) - fx + 64;  // the words 64 − fx and fx
-  const I32x4 down = fy | (fy << 16);
+  const I32x4 down = fy | (fy << 16), up = 0x00400040 - down;  // the words fy, and 64 − fy
   *lower = As<I32x4>(As<I16x8>(across) * As<I16x8>(down));
-  *upper = (across << 6) - *lower;  // each word 64 · across − lower: (64 − fy) · across
+  *upper = As<I32x4>(As<I16x8>(across) * As<I16x8>(up));
 }
 
 // Four pixels' bilinear samples, 4096 times each channel, one pixel to a 32-bit lane: from their
@@ -172,9 +172,10 @@ VELMORA_INLINE inline void BilinearSums(const std::uint8_t* quads, const std::ui
   if constexpr (Alpha) sums[3] = channel(redAlpha01, redAlpha23, true);
 }
 
-// Two halves' sums, 4096 times each channel, to rounded 0..255 channels.
-VELMORA_INLINE inline U16x8 Rounded(I32x4 low, I32x4 high) {
-  return As<U16x8>(PackSigned((low + 2048) >> 12, (high + 2048) >> 12));
+// Two halves' sums, 4096 times each channel, to channels: rounded by adding the halves'
+// rounding (half of 4096, and 4096 times what else is to be added) before the fraction goes.
+VELMORA_INLINE inline U16x8 Rounded(I32x4 low, I32x4 high, I32x4 roundingLow, I32x4 roundingHigh) {
+  return As<U16x8>(PackSigned((low + roundingLow) >> 12, (high + roundingHigh) >> 12));
 }
 
 inline bool WhiteDiffuse(const TriangleSetup& triangle) {
@@ -242,11 +243,16 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
   constexpr int kFractionBits = Texture == Texturing::Bilinear ? 6 : 8;
   const I32x4 wrapX = I32x4{} + (sampler.width - 1);
   const I32x4 wrapYHigh = I32x4{} + static_cast<std::int32_t>(static_cast<std::uint32_t>(sampler.height - 1) << 16);
-  // Texel numbers (point) or quad byte offsets (bilinear, a quad being sixteen bytes) as
-  // x + y · rowLength from x and y side by side in 16-bit halves.
-  const int across = Texture == Texturing::Bilinear ? 16 : 1;
-  const int rowLength = Texture == Texturing::Bilinear ? sampler.width * 16 : sampler.rowLength;
-  const I16x8 rowWeights = As<I16x8>(I32x4{} + static_cast<std::int32_t>((static_cast<std::uint32_t>(rowLength) << 16) | across));
+  // Texel numbers for point sampling as x + y · rowLength, from x and y side by side in 16-bit
+  // halves; the rows of wrapped texels have one more than the texture.
+  const I16x8 rowWeights = As<I16x8>(I32x4{} + static_cast<std::int32_t>((static_cast<std::uint32_t>(sampler.rowLength) << 16) | 1));
+  // Quad byte offsets for the bilinear filter (sixteen bytes a quad, rows of a power of two
+  // quads) as bits of the coordinates moved into place: the column's from bit 6 to bit 4, the
+  // row's from bit 6 to above the column's.
+  const int widthBits = __builtin_ctz(static_cast<unsigned>(sampler.width | 1 << 30));
+  const int rowShift = widthBits + 4 - kFractionBits;  // at least 0: the kernel needs width 4 or more
+  const I32x4 columnBits = I32x4{} + ((sampler.width - 1) << 4);
+  const I32x4 rowBits = I32x4{} + static_cast<std::int32_t>(static_cast<std::uint32_t>(sampler.height - 1) << (widthBits + 4));
 
   TriangleRows rows(triangle, firstY, lastY);
   for (int y, x0, x1; rows.Next(&y, &x0, &x1);) {
@@ -269,6 +275,24 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     if (dithered) {
       ditherRedBlue = Load<U16x8>(kDitherWords.redBlue[y & 3][x0 & 3]);
       ditherGreen = Load<U16x8>(kDitherWords.green[y & 3][x0 & 3]);
+    }
+    // The bilinear filter's rounding, for the pixels of each half of a block: with the dither
+    // where nothing but an addition comes between the filter and the dither (which then is one
+    // step less a block).
+    constexpr bool kDitherInFilter = Target565 && Texture == Texturing::Bilinear && !ModulateDiffuse && Blend != Blending::Alpha;
+    I32x4 roundingRedBlue[2], roundingGreen[2];
+    if constexpr (kDitherInFilter) {
+      auto rounding = [](U16x8 dither, bool high) VELMORA_INLINE {
+        const U16x8 words = high ? __builtin_shufflevector(dither, U16x8{}, 4, 12, 5, 13, 6, 14, 7, 15)
+                                 : __builtin_shufflevector(dither, U16x8{}, 0, 8, 1, 9, 2, 10, 3, 11);
+        return (As<I32x4>(words) << 12) + 2048;
+      };
+      roundingRedBlue[0] = rounding(ditherRedBlue, false);
+      roundingRedBlue[1] = rounding(ditherRedBlue, true);
+      roundingGreen[0] = rounding(ditherGreen, false);
+      roundingGreen[1] = rounding(ditherGreen, true);
+    } else {
+      roundingRedBlue[0] = roundingRedBlue[1] = roundingGreen[0] = roundingGreen[1] = I32x4{} + 2048;
     }
 
     // Diffuse colour of a block's eight pixels at the span's start with 255 scaled to 65535, and
@@ -322,13 +346,20 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       else
         return Unpack8888(Load<U32x4>(pixels), Load<U32x4>(pixels + 4));
     };
-    // The pixels of pass written with the colours, dithered and packed for a 5-6-5 target; the
-    // others stay as they are. Channels above 255 stand for 255.
-    auto StorePassing = [&](Pixel* pixels, int blockX, I16x8 pass, const Colours& c) VELMORA_INLINE {
+    // The pixels of pass (bits: its lanes as bits) written with the colours, dithered and packed for
+    // a 5-6-5 target; the others stay as they are. Channels above 255 stand for 255.
+    auto StorePassing = [&](Pixel* pixels, int blockX, I16x8 pass, unsigned bits, const Colours& c) VELMORA_INLINE {
       if constexpr (Target565) {
-        const U16x8 written =
-            Pack565(Saturated(c.b + ditherRedBlue), Saturated(c.g + ditherGreen), Saturated(c.r + ditherRedBlue));
-        WriteWhole(pixels, blockX, Select(pass, written, Load<U16x8>(pixels)));
+        U16x8 written;
+        if constexpr (kDitherInFilter)
+          written = Pack565(Saturated(c.b), Saturated(c.g), Saturated(c.r));
+        else
+          written = Pack565(Saturated(c.b + ditherRedBlue), Saturated(c.g + ditherGreen), Saturated(c.r + ditherRedBlue));
+        // A whole block that passes lies within the row.
+        if (bits == 0xFF)
+          Store(pixels, written);
+        else
+          WriteWhole(pixels, blockX, Select(pass, written, Load<U16x8>(pixels)));
       } else {
         U32x4 low, high;
         Pack8888({Saturated(c.b), Saturated(c.g), Saturated(c.r), Saturated(c.a) & alphaKept}, &low, &high);
@@ -338,14 +369,15 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       }
     };
     // Combines a block's colours with the target and writes the pixels that pass.
-    auto WriteBlock = [&](Pixel* pixels, int blockX, I16x8 pass, const Colours& source) VELMORA_INLINE {
+    auto WriteBlock = [&](Pixel* pixels, int blockX, I16x8 pass, unsigned bits, const Colours& source) VELMORA_INLINE {
       if constexpr (Blend == Blending::Alpha) {
-        StorePassing(pixels, blockX, pass, BlendByAlpha(source, Destination(pixels)));
+        StorePassing(pixels, blockX, pass, bits, BlendByAlpha(source, Destination(pixels)));
       } else if constexpr (Blend == Blending::Add) {
         const Colours behind = Destination(pixels);
-        StorePassing(pixels, blockX, pass, {source.b + behind.b, source.g + behind.g, source.r + behind.r, source.a + behind.a});
+        StorePassing(pixels, blockX, pass, bits,
+                     {source.b + behind.b, source.g + behind.g, source.r + behind.r, source.a + behind.a});
       } else {
-        StorePassing(pixels, blockX, pass, source);
+        StorePassing(pixels, blockX, pass, bits, source);
       }
     };
 
@@ -402,10 +434,14 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
 
     // Texel numbers (point) or quad byte offsets (bilinear) of those coordinates.
     auto TexelOffsets = [&](I32x4 uFixed, I32x4 vFixed) VELMORA_INLINE {
-      const I32x4 column = (uFixed >> kFractionBits) & wrapX;
-      // The row number straight into the upper half.
-      const I32x4 row = (vFixed << (16 - kFractionBits)) & wrapYHigh;
-      return MultiplyAddPairs(As<I16x8>(column | row), rowWeights);
+      if constexpr (Texture == Texturing::Bilinear) {
+        return ((uFixed >> (kFractionBits - 4)) & columnBits) | ((vFixed << rowShift) & rowBits);
+      } else {
+        const I32x4 column = (uFixed >> kFractionBits) & wrapX;
+        // The row number straight into the upper half.
+        const I32x4 row = (vFixed << (16 - kFractionBits)) & wrapYHigh;
+        return MultiplyAddPairs(As<I16x8>(column | row), rowWeights);
+      }
     };
 
     if constexpr (Texture != Texturing::Bilinear) {
@@ -413,7 +449,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       Colours diffuse = colour;
       for (int blockX = x0; blockX < x1; blockX += kBlock, index += blockStride, diffuse = NextBlock(diffuse)) {
         const I16x8 pass = DepthTest(blockX, index, Inside(blockX));
-        if (!LaneBits(pass)) continue;
+        const unsigned bits = LaneBits(pass);
+        if (!bits) continue;
         Colours source;
         if constexpr (Texture == Texturing::None) {
           source = {diffuse.b >> 8, diffuse.g >> 8, diffuse.r >> 8, diffuse.a >> 8};
@@ -429,7 +466,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
                               U32x4{texels[at[4]], texels[at[5]], texels[at[6]], texels[at[7]]});
           if constexpr (ModulateDiffuse) source = Modulate(source, diffuse);
         }
-        WriteBlock(targetRow + blockX, blockX, pass, source);
+        WriteBlock(targetRow + blockX, blockX, pass, bits, source);
       }
     } else {
       // The blocks of a stretch of the row are depth-tested and addressed first, and then filtered
@@ -446,9 +483,14 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         BilinearWeights(uFixed, vFixed, &weights[block][2 * half], &weights[block][2 * half + 1]);
       };
       auto Address = [&](int blockX, int block, F32x4 index) VELMORA_INLINE {
-        const I16x8 pass = DepthTest(blockX, index, Inside(blockX));
-        const unsigned bits = LaneBits(pass);
-        passing[block] = pass;
+        unsigned bits;
+        if constexpr (Depth == DepthBuffer::None) {
+          bits = 0xFFu >> (kBlock - std::min(x1 - blockX, kBlock));
+        } else {
+          const I16x8 pass = DepthTest(blockX, index, Inside(blockX));
+          bits = LaneBits(pass);
+          passing[block] = pass;
+        }
         passingBits[block] = bits;
         if (!bits) return;
         AddressHalf(block, 0, index);
@@ -461,10 +503,15 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         I32x4 low[4] = {}, high[4] = {};
         BilinearSums<kAlpha>(sampler.quads, quadOffsets[block], weights[block][0], weights[block][1], low);
         if (bits >> 4) BilinearSums<kAlpha>(sampler.quads, quadOffsets[block] + 4, weights[block][2], weights[block][3], high);
-        Colours texels = {Rounded(low[0], high[0]), Rounded(low[1], high[1]), Rounded(low[2], high[2]), U16x8{}};
-        if constexpr (kAlpha) texels.a = Rounded(low[3], high[3]);
+        const I32x4 half = I32x4{} + 2048;
+        Colours texels = {Rounded(low[0], high[0], roundingRedBlue[0], roundingRedBlue[1]),
+                          Rounded(low[1], high[1], roundingGreen[0], roundingGreen[1]),
+                          Rounded(low[2], high[2], roundingRedBlue[0], roundingRedBlue[1]), U16x8{}};
+        if constexpr (kAlpha) texels.a = Rounded(low[3], high[3], half, half);
         if constexpr (ModulateDiffuse) texels = Modulate(texels, diffuse);
-        WriteBlock(targetRow + blockX, blockX, passing[block], texels);
+        // Without a depth test the pixels that pass are the block's inside ones.
+        const I16x8 pass = Depth == DepthBuffer::None ? Inside(blockX) : passing[block];
+        WriteBlock(targetRow + blockX, blockX, pass, bits, texels);
       };
       // A span of one block, as most of a small triangle's are, skips the stretch's bookkeeping.
       if (x1 - x0 <= kBlock) {
@@ -495,9 +542,12 @@ struct PortableKernels {
 }  // namespace
 
 SpanKernel PortableSpanKernel(const PixelPipeline& pipeline, const FusedStates& states) {
-  // The bilinear filter addresses quads by byte offsets from 16-bit products: sixteen bytes times
-  // a row of quads must stay within them.
+  // The bilinear filter finds a quad's 32-bit byte offset from the bits of its coordinates, which
+  // needs rows of four quads or more.
   const TextureSampler& sampler = pipeline.sampler;
-  if (states.texture == Texturing::Bilinear && (!sampler.quads || sampler.width * 16 > 0x7FFF)) return nullptr;
+  if (states.texture == Texturing::Bilinear &&
+      (!sampler.quads || sampler.width < 4 ||
+       std::uint64_t{16} * static_cast<std::uint32_t>(sampler.width) * static_cast<std::uint32_t>(sampler.height) > UINT32_MAX))
+    return nullptr;
   return ChooseKernel<PortableKernels>(states);
 }
