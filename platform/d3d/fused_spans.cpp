@@ -93,5 +93,5 @@ SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelF
   family = std::min(family, FastestKernelFamily());
   SpanKernel kernel = family == KernelFamily::Avx512 ? Avx512SpanKernel(pipeline, states) : nullptr;
   if (!kernel && family >= KernelFamily::Avx2) kernel = Avx2SpanKernel(pipeline, states);
-  return kernel ? kernel : Sse2SpanKernel(states);
+  return kernel ? kernel : PortableSpanKernel(pipeline, states);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Fused span kernels for the common state combinations: several pixels at a time through depth
 // test, texturing, stage 0, blending, dither and packing, with no per-pixel branches on state.
-// One family of them per vector width (KernelFamily): sixteen pixels with AVX-512 (with VBMI and
-// VNNI), eight with AVX2, four in portable 128-bit vectors.
+// One family of them per vector width (KernelFamily): sixteen pixels at a time with AVX-512 (with
+// VBMI and VNNI), eight with AVX2, and eight in portable 128-bit vectors.
 
 #include "platform/d3d/span_setup.h"
 
@@ -12,6 +12,6 @@ SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelF
 
 // Each family's kernel for the states, or null when it has none or the build lacks the
 // instruction set. Only for processors that run the family.
-SpanKernel Sse2SpanKernel(const FusedStates& states);
+SpanKernel PortableSpanKernel(const PixelPipeline& pipeline, const FusedStates& states);
 SpanKernel Avx2SpanKernel(const PixelPipeline& pipeline, const FusedStates& states);
 SpanKernel Avx512SpanKernel(const PixelPipeline& pipeline, const FusedStates& states);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-// Narrowest first. Portable: four pixels in 128-bit vectors (the SSE2 kernels on x86-64 until a
-// family written once for every target takes their place); Avx2: eight pixels; Avx512: sixteen.
+// Narrowest first. Portable: 128-bit vectors, written once for every target (SSE2 on x86-64, NEON
+// on arm64, SIMD128 in WebAssembly); Avx2: 256-bit vectors; Avx512: 512-bit vectors.
 enum class KernelFamily { Portable, Avx2, Avx512 };
 
 // The widest family this processor runs; it runs every narrower one too.
@@ -20,7 +20,7 @@ struct KernelFamilyChoice {
 };
 
 // The family a VELMORA_KERNELS value asks for (null or empty: none) on a processor whose widest
-// family is fastest. "sse2" names the portable family, the four-pixel one.
+// family is fastest. "sse2", the SSE2 kernels the portable ones replaced, gives the portable family.
 KernelFamilyChoice ChooseKernelFamily(const char* value, KernelFamily fastest);
 
 // The family this run draws with: VELMORA_KERNELS is read the first time, and its note, if any,

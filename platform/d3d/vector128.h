@@ -98,6 +98,18 @@ inline F32x4 Max(F32x4 a, F32x4 b) {
 #endif
 }
 
+inline I16x8 Min(I16x8 a, I16x8 b) {
+#if defined(__SSE2__)
+  return As<I16x8>(_mm_min_epi16(As<__m128i>(a), As<__m128i>(b)));
+#elif defined(__ARM_NEON)
+  return As<I16x8>(vminq_s16(As<int16x8_t>(a), As<int16x8_t>(b)));
+#elif defined(__wasm_simd128__)
+  return As<I16x8>(wasm_i16x8_min(As<v128_t>(a), As<v128_t>(b)));
+#else
+  return Select(b < a, b, a);
+#endif
+}
+
 // To the nearest integer, ties to even; values must fit.
 inline I32x4 Round(F32x4 v) {
 #if defined(__SSE2__)
@@ -230,6 +242,20 @@ inline unsigned LaneBits(I32x4 mask) {
 #else
   const U32x4 bits = As<U32x4>(mask) & U32x4{1, 2, 4, 8};
   return bits[0] | bits[1] | bits[2] | bits[3];
+#endif
+}
+
+// Bit i set where lane i of a 16-bit lane mask is.
+inline unsigned LaneBits(I16x8 mask) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(As<__m128i>(mask), As<__m128i>(mask)))) & 0xFF;
+#elif defined(__ARM_NEON)
+  return vaddvq_u16(As<uint16x8_t>(As<U16x8>(mask) & U16x8{1, 2, 4, 8, 16, 32, 64, 128}));
+#elif defined(__wasm_simd128__)
+  return wasm_i16x8_bitmask(As<v128_t>(mask));
+#else
+  const U16x8 bits = As<U16x8>(mask) & U16x8{1, 2, 4, 8, 16, 32, 64, 128};
+  return bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6] | bits[7];
 #endif
 }
 

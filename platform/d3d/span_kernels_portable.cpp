@@ -1,0 +1,553 @@
+// Eight pixels at a time in 128-bit vectors, written once in portable vector code (vector128.h)
+// that compiles to SSE2 on x86-64, NEON on arm64 and SIMD128 in WebAssembly. The AVX-512 kernels'
+// structure at half their width: a triangle's constants are prepared once and each row's starting
+// values found from its planes; bilinear rows go in two passes (depth test and texel addresses for
+// a stretch of blocks, then filtering and writing); a pixel's four texels come in one load of its
+// bilinear quad. Colours are planar, each channel of the block's eight pixels in one register of
+// 16-bit lanes, which keeps the filter's word multiply-adds and the 5-6-5 packing to a few
+// instructions a block. Blocks read whole, past a span's end too (see OutputState), and write
+// whole as well, the pixels outside the span as they were read: the row is this thread's. Only a
+// block that reaches past the end of the row writes its pixels one by one.
+#include "platform/d3d/fused_spans.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "platform/d3d/vector128.h"
+
+#define VELMORA_INLINE __attribute__((always_inline))
+
+namespace {
+
+using namespace vec;
+
+constexpr int kBlock = 8;
+constexpr int kDepth32FractionBits = 24;
+// Blocks of a row addressed before any is filtered.
+constexpr int kStretchBlocks = 32;
+// How many pixels ahead of a block its row's depth and colour are fetched into the cache.
+constexpr int kAhead = 64;
+
+// Lanes 0 .. n − 1 of a block set, for n = 0 .. 8.
+struct LeadingLanes {
+  alignas(16) std::int16_t lanes[kBlock + 1][kBlock];
+  constexpr LeadingLanes() : lanes() {
+    for (int n = 0; n <= kBlock; ++n)
+      for (int i = 0; i < kBlock; ++i) lanes[n][i] = i < n ? -1 : 0;
+  }
+};
+inline constexpr LeadingLanes kLeadingLanes;
+
+// The ordered dither of eight pixels from each x & 3, as words to add to red and blue (the same)
+// and to green.
+struct DitherWords {
+  alignas(16) std::uint16_t redBlue[4][4][kBlock], green[4][4][kBlock];
+  constexpr DitherWords() : redBlue(), green() {
+    constexpr std::uint8_t kMatrix[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        for (int i = 0; i < kBlock; ++i) {
+          redBlue[y][x][i] = kMatrix[y][(x + i) & 3] >> 1;
+          green[y][x][i] = kMatrix[y][(x + i) & 3] >> 2;
+        }
+  }
+};
+inline constexpr DitherWords kDitherWords;
+
+// Eight pixels' channels, 0..255 in 16-bit lanes.
+struct Colours {
+  U16x8 b, g, r, a;
+};
+
+inline U16x8 Splat(std::uint16_t value) { return U16x8{} + value; }
+
+// A channel sum (below 32768) clamped at 255.
+inline U16x8 Saturated(U16x8 value) { return As<U16x8>(Min(As<I16x8>(value), As<I16x8>(Splat(255)))); }
+
+// The depth test as one comparison: the set of less, equal and greater that pass is the same for
+// every block, so the branch on it is always predicted.
+struct DepthCompare {
+  unsigned passing;
+  bool write;
+
+  explicit DepthCompare(const DepthState& depth) : passing(DepthPassBits(depth)), write(depth.write) {}
+
+  // The lanes of inside whose incoming depth passes against the stored one.
+  template <typename Lanes, typename Mask>
+  VELMORA_INLINE Mask Passes(Mask inside, Lanes incoming, Lanes stored) const {
+    // Less or equal, by far the most common, without the jump through the switch's table.
+    if (passing == 3) [[likely]] return inside & ~As<Mask>(incoming > stored);
+    switch (passing) {
+      case 0: return Mask{};
+      case 1: return inside & As<Mask>(incoming < stored);
+      case 2: return inside & As<Mask>(incoming == stored);
+      case 3: return inside & As<Mask>(incoming <= stored);
+      case 4: return inside & As<Mask>(incoming > stored);
+      case 5: return inside & As<Mask>(incoming != stored);
+      case 6: return inside & As<Mask>(incoming >= stored);
+      default: return inside;
+    }
+  }
+};
+
+// Eight 5-6-5 pixels' channels, widened by repeating their high bits: each a multiply-high by a
+// factor that places the field and its copy.
+inline Colours Unpack565(U16x8 pixels) {
+  return {MultiplyHigh(pixels << 11, Splat(0x0108)), MultiplyHigh(pixels & 0x07E0, Splat(0x2080)),
+          MultiplyHigh(pixels & 0xF800, Splat(0x0108)), U16x8{}};
+}
+
+inline U16x8 Pack565(U16x8 blue, U16x8 green, U16x8 red) {
+  return ((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3);
+}
+
+// Eight 8888 pixels (two registers) as channels, and back.
+inline Colours Unpack8888(U32x4 low, U32x4 high) {
+  auto channel = [&](int shift) VELMORA_INLINE {
+    return As<U16x8>(PackSigned(As<I32x4>((low >> shift) & 0xFF), As<I32x4>((high >> shift) & 0xFF)));
+  };
+  return {channel(0), channel(8), channel(16), channel(24)};
+}
+
+inline void Pack8888(const Colours& c, U32x4* low, U32x4* high) {
+  const U16x8 blueGreen = c.b | (c.g << 8), redAlpha = c.r | (c.a << 8);
+  *low = As<U32x4>(__builtin_shufflevector(blueGreen, redAlpha, 0, 8, 1, 9, 2, 10, 3, 11));
+  *high = As<U32x4>(__builtin_shufflevector(blueGreen, redAlpha, 4, 12, 5, 13, 6, 14, 7, 15));
+}
+
+// Texture times diffuse, t·d/255 as (t·257)·d'/2^24 with d' = d·257, exact for d = 255.
+inline U16x8 Modulate(U16x8 texels, U16x8 diffuse) { return MultiplyHigh(texels | (texels << 8), diffuse) >> 8; }
+
+inline Colours Modulate(const Colours& texels, const Colours& diffuse) {
+  return {Modulate(texels.b, diffuse.b), Modulate(texels.g, diffuse.g), Modulate(texels.r, diffuse.r),
+          Modulate(texels.a, diffuse.a)};
+}
+
+// Source over target by source alpha.
+inline Colours BlendByAlpha(const Colours& source, const Colours& target) {
+  const U16x8 inverse = 255 - source.a;
+  auto channel = [&](U16x8 s, U16x8 t) VELMORA_INLINE {
+    const U16x8 sum = s * source.a + t * inverse + 128;
+    return (sum + (sum >> 8)) >> 8;
+  };
+  return {channel(source.b, target.b), channel(source.g, target.g), channel(source.r, target.r),
+          channel(source.a, target.a)};
+}
+
+// Each pixel's bilinear weights from its texture coordinates in 64ths of a texel, as the AVX-512
+// kernels round them (6 bits): across the upper row of its quad the words (64 − fx)(64 − fy) and
+// fx(64 − fy), across the lower row (64 − fx)fy and fx·fy, one pixel to a 32-bit lane.
+VELMORA_INLINE inline void BilinearWeights(I32x4 u64, I32x4 v64, I32x4* upper, I32x4* lower) {
+  const I32x4 fx = u64 & 63, fy = v64 & 63;
+  const I32x4 across = (fx << 16) - fx + 64;  // the words 64 − fx and fx
+  const I32x4 down = fy | (fy << 16), up = 0x00400040 - down;  // the words fy, and 64 − fy
+  *lower = As<I32x4>(As<I16x8>(across) * As<I16x8>(down));
+  *upper = As<I32x4>(As<I16x8>(across) * As<I16x8>(up));
+}
+
+// Four pixels' bilinear samples, 4096 times each channel, one pixel to a 32-bit lane: from their
+// quads (four bytes to a channel: the texel, its right neighbour, the texel below and its right
+// neighbour) at byte offsets at, turned so that a channel's upper and lower texel pairs of the four
+// pixels lie in one register each, for the word multiply-add with the pixels' weights.
+template <bool Alpha>
+VELMORA_INLINE inline void BilinearSums(const std::uint8_t* quads, const std::uint32_t* at, I32x4 upper, I32x4 lower,
+                                        I32x4 sums[4]) {
+  const U16x8 q0 = Load<U16x8>(quads + at[0]), q1 = Load<U16x8>(quads + at[1]);
+  const U16x8 q2 = Load<U16x8>(quads + at[2]), q3 = Load<U16x8>(quads + at[3]);
+  // Word pairs of pixels 0 and 1, and of 2 and 3: blue and green, then red and alpha.
+  const U32x4 blueGreen01 = As<U32x4>(__builtin_shufflevector(q0, q1, 0, 8, 1, 9, 2, 10, 3, 11));
+  const U32x4 blueGreen23 = As<U32x4>(__builtin_shufflevector(q2, q3, 0, 8, 1, 9, 2, 10, 3, 11));
+  const U32x4 redAlpha01 = As<U32x4>(__builtin_shufflevector(q0, q1, 4, 12, 5, 13, 6, 14, 7, 15));
+  const U32x4 redAlpha23 = As<U32x4>(__builtin_shufflevector(q2, q3, 4, 12, 5, 13, 6, 14, 7, 15));
+  // A channel's upper pairs of the four pixels, then its lower pairs.
+  auto channel = [&](U32x4 pairs01, U32x4 pairs23, bool second) VELMORA_INLINE {
+    const U32x4 rows = second ? __builtin_shufflevector(pairs01, pairs23, 2, 6, 3, 7)
+                              : __builtin_shufflevector(pairs01, pairs23, 0, 4, 1, 5);
+    const U8x16 bytes = As<U8x16>(rows);
+    return MultiplyAddPairs(WidenLow(bytes), As<I16x8>(upper)) + MultiplyAddPairs(WidenHigh(bytes), As<I16x8>(lower));
+  };
+  sums[0] = channel(blueGreen01, blueGreen23, false);
+  sums[1] = channel(blueGreen01, blueGreen23, true);
+  sums[2] = channel(redAlpha01, redAlpha23, false);
+  if constexpr (Alpha) sums[3] = channel(redAlpha01, redAlpha23, true);
+}
+
+// Two halves' sums, 4096 times each channel, to channels: rounded by adding the halves'
+// rounding (half of 4096, and 4096 times what else is to be added) before the fraction goes.
+VELMORA_INLINE inline U16x8 Rounded(I32x4 low, I32x4 high, I32x4 roundingLow, I32x4 roundingHigh) {
+  return As<U16x8>(PackSigned((low + roundingLow) >> 12, (high + roundingHigh) >> 12));
+}
+
+inline bool WhiteDiffuse(const TriangleSetup& triangle) {
+  const auto& colour = triangle.screenColour;
+  const F32x4 white = F32x4{} + 255.0f;
+  const I32x4 flat = (Load<F32x4>(colour.dx) == 0.0f) & (Load<F32x4>(colour.dy) == 0.0f);
+  return LaneBits(flat & (Load<F32x4>(colour.c) == white)) == 0xF;
+}
+
+// One function per state combination draws a triangle's rows. What stays the same across the
+// triangle is prepared once; each row then needs its span's starting values, found from the
+// triangle's planes in double precision, and its blocks of eight pixels.
+template <bool Target565, Texturing Texture, bool ModulateDiffuse, Blending Blend, DepthBuffer Depth>
+void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY) {
+  // Texture times white is the texture: unlit meshes and untinted quads skip the multiply.
+  if constexpr (ModulateDiffuse && Texture != Texturing::None) {
+    if (WhiteDiffuse(triangle)) return BlockRows<Target565, Texture, false, Blend, Depth>(pipeline, triangle, firstY, lastY);
+  }
+  using Pixel = std::conditional_t<Target565, std::uint16_t, std::uint32_t>;
+  using DepthCell = std::conditional_t<Depth == DepthBuffer::Bits32, std::uint32_t, std::uint16_t>;
+  // Alpha matters where it blends or is written.
+  constexpr bool kAlpha = Blend == Blending::Alpha || !Target565;
+  const F32x4 lowLanes = {0.0f, 1.0f, 2.0f, 3.0f};
+  const F32x4 halfStride = F32x4{} + 4.0f, blockStride = F32x4{} + static_cast<float>(kBlock);
+  // Without perspective, or with the same w at every corner, the divisor is the same everywhere.
+  const bool perspective = triangle.perspective && (triangle.rhw.dx != 0.0 || triangle.rhw.dy != 0.0);
+  const double flatW = triangle.perspective && !perspective && triangle.rhw.c > 0.0 ? 1.0 / triangle.rhw.c : 1.0;
+
+  const DepthState& depth = pipeline.depth;
+  const DepthCompare compare(depth);
+  const OutputState& output = pipeline.output;
+  const U16x8 alphaKept = Splat(output.format == PixelFormat::Argb8888 ? 0xFF : 0);
+  const bool dithered = Target565 && output.dither;
+  // Pixels of a row, padding included: a block that reaches past them is written lane by lane.
+  int rowEnd = output.pitch / static_cast<int>(sizeof(Pixel));
+  if constexpr (Depth != DepthBuffer::None) rowEnd = std::min(rowEnd, depth.pitch / static_cast<int>(sizeof(DepthCell)));
+
+  // Texture coordinates in texels with 8 fraction bits for point sampling, and in 64ths of a texel
+  // for the bilinear filter, with the texture repeats that keep them positive, the bilinear
+  // filter's half-texel shift and the half of a 64th that makes truncating them rounding; with
+  // perspective, divided by w (the offsets times reciprocal w, so that one multiply by w serves
+  // both). Then reciprocal w and 16-bit depth.
+  // All as planes: value = c + dx·x + dy·y.
+  const TextureSampler& sampler = pipeline.sampler;
+  constexpr double kFraction = Texture == Texturing::Bilinear ? 64.0 : 256.0;
+  const double uScale = sampler.width * kFraction * flatW, vScale = sampler.height * kFraction * flatW;
+  const double shift = Texture == Texturing::Bilinear ? 0.5 : 0.0, rounding = Texture == Texturing::Bilinear ? 0.5 : 0.0;
+  const double uOffset = (triangle.textureOffsetU - shift) * kFraction + rounding;
+  const double vOffset = (triangle.textureOffsetV - shift) * kFraction + rounding;
+  const Plane& u = triangle.varyings[kU];
+  const Plane& v = triangle.varyings[kV];
+  const Plane& rhw = triangle.rhw;
+  const Plane& z = triangle.z;
+  const Plane offsetPer = perspective ? rhw : Plane{1.0, 0.0, 0.0};
+  auto texture = [&](const Plane& p, double scale, double offset) {
+    return Plane{p.c * scale + offset * offsetPer.c, p.dx * scale + offset * offsetPer.dx, p.dy * scale + offset * offsetPer.dy};
+  };
+  const Plane planes[4] = {texture(u, uScale, uOffset), texture(v, vScale, vOffset), rhw,
+                           {z.c * 65535.0, z.dx * 65535.0, z.dy * 65535.0}};
+  const F32x4 uStep = F32x4{} + static_cast<float>(planes[0].dx);
+  const F32x4 vStep = F32x4{} + static_cast<float>(planes[1].dx);
+  const F32x4 rhwStep = F32x4{} + static_cast<float>(planes[2].dx);
+  const F32x4 depthStep = F32x4{} + static_cast<float>(planes[3].dx);
+
+  constexpr int kFractionBits = Texture == Texturing::Bilinear ? 6 : 8;
+  const I32x4 wrapX = I32x4{} + (sampler.width - 1);
+  const I32x4 wrapYHigh = I32x4{} + static_cast<std::int32_t>(static_cast<std::uint32_t>(sampler.height - 1) << 16);
+  // Texel numbers for point sampling as x + y · rowLength, from x and y side by side in 16-bit
+  // halves; the rows of wrapped texels have one more than the texture.
+  const I16x8 rowWeights = As<I16x8>(I32x4{} + static_cast<std::int32_t>((static_cast<std::uint32_t>(sampler.rowLength) << 16) | 1));
+  // Quad byte offsets for the bilinear filter (sixteen bytes a quad, rows of a power of two
+  // quads) as bits of the coordinates moved into place: the column's from bit 6 to bit 4, the
+  // row's from bit 6 to above the column's.
+  const int widthBits = __builtin_ctz(static_cast<unsigned>(sampler.width | 1 << 30));
+  const int rowShift = widthBits + 4 - kFractionBits;  // at least 0: the kernel needs width 4 or more
+  const I32x4 columnBits = I32x4{} + ((sampler.width - 1) << 4);
+  const I32x4 rowBits = I32x4{} + static_cast<std::int32_t>(static_cast<std::uint32_t>(sampler.height - 1) << (widthBits + 4));
+
+  TriangleRows rows(triangle, firstY, lastY);
+  for (int y, x0, x1; rows.Next(&y, &x0, &x1);) {
+    auto start = [&](int k) VELMORA_INLINE { return F32x4{} + static_cast<float>(planes[k].dx * x0 + (planes[k].dy * y + planes[k].c)); };
+    const F32x4 uStart = start(0), vStart = start(1), rhwStart = start(2), depthStart = start(3);
+
+    DepthCell* depthRow = nullptr;
+    if constexpr (Depth != DepthBuffer::None)
+      depthRow = reinterpret_cast<DepthCell*>(depth.buffer + static_cast<std::ptrdiff_t>(y) * depth.pitch);
+    std::int64_t depth32Start = 0, depth32Step = 0;
+    if constexpr (Depth == DepthBuffer::Bits32) SpanDepth32(triangle, y, x0, x1, &depth32Start, &depth32Step);
+
+    Pixel* targetRow = reinterpret_cast<Pixel*>(output.buffer + static_cast<std::ptrdiff_t>(y) * output.pitch);
+    // The next row's span starts close to this one's: its first pixels are fetched meanwhile.
+    __builtin_prefetch(reinterpret_cast<const char*>(targetRow + x0) + output.pitch);
+    if constexpr (Depth != DepthBuffer::None)
+      __builtin_prefetch(reinterpret_cast<const char*>(depthRow + x0) + depth.pitch);
+    // Blocks start at x0 plus multiples of eight, where the dither pattern repeats: one serves all.
+    U16x8 ditherRedBlue{}, ditherGreen{};
+    if (dithered) {
+      ditherRedBlue = Load<U16x8>(kDitherWords.redBlue[y & 3][x0 & 3]);
+      ditherGreen = Load<U16x8>(kDitherWords.green[y & 3][x0 & 3]);
+    }
+    // The bilinear filter's rounding, for the pixels of each half of a block: with the dither
+    // where nothing but an addition comes between the filter and the dither (which then is one
+    // step less a block).
+    constexpr bool kDitherInFilter = Target565 && Texture == Texturing::Bilinear && !ModulateDiffuse && Blend != Blending::Alpha;
+    I32x4 roundingRedBlue[2], roundingGreen[2];
+    if constexpr (kDitherInFilter) {
+      auto rounding = [](U16x8 dither, bool high) VELMORA_INLINE {
+        const U16x8 words = high ? __builtin_shufflevector(dither, U16x8{}, 4, 12, 5, 13, 6, 14, 7, 15)
+                                 : __builtin_shufflevector(dither, U16x8{}, 0, 8, 1, 9, 2, 10, 3, 11);
+        return (As<I32x4>(words) << 12) + 2048;
+      };
+      roundingRedBlue[0] = rounding(ditherRedBlue, false);
+      roundingRedBlue[1] = rounding(ditherRedBlue, true);
+      roundingGreen[0] = rounding(ditherGreen, false);
+      roundingGreen[1] = rounding(ditherGreen, true);
+    } else {
+      roundingRedBlue[0] = roundingRedBlue[1] = roundingGreen[0] = roundingGreen[1] = I32x4{} + 2048;
+    }
+
+    // Diffuse colour of a block's eight pixels at the span's start with 255 scaled to 65535, and
+    // its step per block.
+    Colours colour{}, colourBlockStep{};
+    if constexpr (ModulateDiffuse) {
+      const SpanColourSteps across = SpanColour(triangle, y, x0, x1);
+      const U16x8 first = As<U16x8>(across.start), step = As<U16x8>(across.step);
+      const U16x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+      auto channel = [&](int c, U16x8* blockStep) VELMORA_INLINE {
+        const U16x8 stepAll = Splat(step[c]);
+        *blockStep = stepAll << 3;
+        return Splat(first[c]) + stepAll * lanes;
+      };
+      colour = {channel(0, &colourBlockStep.b), channel(1, &colourBlockStep.g), channel(2, &colourBlockStep.r),
+                channel(3, &colourBlockStep.a)};
+    }
+    auto NextBlock = [&](const Colours& diffuse) VELMORA_INLINE {
+      return Colours{diffuse.b + colourBlockStep.b, diffuse.g + colourBlockStep.g, diffuse.r + colourBlockStep.r,
+                     diffuse.a + colourBlockStep.a};
+    };
+    auto DiffuseAt = [&](int blockX) VELMORA_INLINE {
+      const auto blocks = static_cast<std::uint16_t>((blockX - x0) / kBlock);
+      return Colours{colour.b + colourBlockStep.b * blocks, colour.g + colourBlockStep.g * blocks,
+                     colour.r + colourBlockStep.r * blocks, colour.a + colourBlockStep.a * blocks};
+    };
+
+    // The inside lanes of the block at blockX.
+    auto Inside = [&](int blockX) VELMORA_INLINE { return Load<I16x8>(kLeadingLanes.lanes[std::min(x1 - blockX, kBlock)]); };
+
+    // Writes a block's values, 16 bytes from each register: whole, or lane by lane where the block
+    // reaches past the row.
+    auto WriteWhole = [&](auto* at, int blockX, auto first, auto... more) VELMORA_INLINE {
+      using Value = std::remove_reference_t<decltype(*at)>;
+      if (blockX + kBlock <= rowEnd) [[likely]] {
+        Store(at, first);
+        if constexpr (sizeof...(more) == 1) Store(at + 16 / sizeof(Value), more...);
+      } else {
+        Value lanes[kBlock];
+        Store(lanes, first);
+        if constexpr (sizeof...(more) == 1) Store(lanes + 16 / sizeof(Value), more...);
+        for (int i = 0; i < rowEnd - blockX; ++i) at[i] = lanes[i];
+      }
+    };
+
+    // The target's pixels of a block as channels.
+    auto Destination = [&](const Pixel* pixels) VELMORA_INLINE {
+      __builtin_prefetch(pixels + kAhead);
+      if constexpr (Target565)
+        return Unpack565(Load<U16x8>(pixels));
+      else
+        return Unpack8888(Load<U32x4>(pixels), Load<U32x4>(pixels + 4));
+    };
+    // The pixels of pass (bits: its lanes as bits) written with the colours, dithered and packed for
+    // a 5-6-5 target; the others stay as they are. Channels above 255 stand for 255.
+    auto StorePassing = [&](Pixel* pixels, int blockX, I16x8 pass, unsigned bits, const Colours& c) VELMORA_INLINE {
+      if constexpr (Target565) {
+        U16x8 written;
+        if constexpr (kDitherInFilter)
+          written = Pack565(Saturated(c.b), Saturated(c.g), Saturated(c.r));
+        else
+          written = Pack565(Saturated(c.b + ditherRedBlue), Saturated(c.g + ditherGreen), Saturated(c.r + ditherRedBlue));
+        // A whole block that passes lies within the row.
+        if (bits == 0xFF)
+          Store(pixels, written);
+        else
+          WriteWhole(pixels, blockX, Select(pass, written, Load<U16x8>(pixels)));
+      } else {
+        U32x4 low, high;
+        Pack8888({Saturated(c.b), Saturated(c.g), Saturated(c.r), Saturated(c.a) & alphaKept}, &low, &high);
+        const I32x4 passLow = As<I32x4>(__builtin_shufflevector(pass, pass, 0, 0, 1, 1, 2, 2, 3, 3));
+        const I32x4 passHigh = As<I32x4>(__builtin_shufflevector(pass, pass, 4, 4, 5, 5, 6, 6, 7, 7));
+        WriteWhole(pixels, blockX, Select(passLow, low, Load<U32x4>(pixels)), Select(passHigh, high, Load<U32x4>(pixels + 4)));
+      }
+    };
+    // Combines a block's colours with the target and writes the pixels that pass.
+    auto WriteBlock = [&](Pixel* pixels, int blockX, I16x8 pass, unsigned bits, const Colours& source) VELMORA_INLINE {
+      if constexpr (Blend == Blending::Alpha) {
+        StorePassing(pixels, blockX, pass, bits, BlendByAlpha(source, Destination(pixels)));
+      } else if constexpr (Blend == Blending::Add) {
+        const Colours behind = Destination(pixels);
+        StorePassing(pixels, blockX, pass, bits,
+                     {source.b + behind.b, source.g + behind.g, source.r + behind.r, source.a + behind.a});
+      } else {
+        StorePassing(pixels, blockX, pass, bits, source);
+      }
+    };
+
+    // The depth test of the block at blockX, whose lanes lie at low and four further from the
+    // span's start: the lanes of inside that pass.
+    auto DepthTest = [&](int blockX, F32x4 low, I16x8 inside) VELMORA_INLINE {
+      if constexpr (Depth == DepthBuffer::None) {
+        return inside;
+      } else {
+        DepthCell* cells = depthRow + blockX;
+        __builtin_prefetch(cells + kAhead);
+        I16x8 pass;
+        if constexpr (Depth == DepthBuffer::Bits16) {
+          const I16x8 flip = I16x8{} + std::int16_t{-0x8000};
+          const I16x8 stored = Load<I16x8>(cells) ^ flip;
+          // Rounded as the other families round, then moved down and narrowed with saturation,
+          // which clamps at both ends; the bound keeps the conversion in range.
+          const F32x4 most = F32x4{} + 65535.0f;
+          const I32x4 half = I32x4{} + 0x8000;
+          const I16x8 incoming = PackSigned(Round(Min(low * depthStep + depthStart, most)) - half,
+                                            Round(Min((low + halfStride) * depthStep + depthStart, most)) - half);
+          pass = compare.Passes(inside, incoming, stored);
+          if (compare.write) WriteWhole(cells, blockX, Select(pass, incoming, stored) ^ flip);
+        } else {
+          const U32x4 storedLow = Load<U32x4>(cells), storedHigh = Load<U32x4>(cells + 4);
+          const std::int64_t first = depth32Start + depth32Step * (blockX - x0);
+          auto lane = [&](int i) VELMORA_INLINE { return static_cast<std::uint32_t>((first + depth32Step * i) >> kDepth32FractionBits); };
+          const U32x4 incomingLow = {lane(0), lane(1), lane(2), lane(3)}, incomingHigh = {lane(4), lane(5), lane(6), lane(7)};
+          const I32x4 insideLow = As<I32x4>(__builtin_shufflevector(inside, inside, 0, 0, 1, 1, 2, 2, 3, 3));
+          const I32x4 insideHigh = As<I32x4>(__builtin_shufflevector(inside, inside, 4, 4, 5, 5, 6, 6, 7, 7));
+          const I32x4 passLow = compare.Passes(insideLow, incomingLow, storedLow);
+          const I32x4 passHigh = compare.Passes(insideHigh, incomingHigh, storedHigh);
+          if (compare.write)
+            WriteWhole(cells, blockX, Select(passLow, incomingLow, storedLow), Select(passHigh, incomingHigh, storedHigh));
+          pass = PackSigned(passLow, passHigh);
+        }
+        return pass;
+      }
+    };
+
+    // Texture coordinates of the lanes at index in fixed point (kFractionBits); never negative
+    // inside the triangle.
+    auto TexelCoordinates = [&](F32x4 index, I32x4* uFixed, I32x4* vFixed) VELMORA_INLINE {
+      const F32x4 uOverW = index * uStep + uStart, vOverW = index * vStep + vStart;
+      if (perspective) {
+        const F32x4 w = 1.0f / (index * rhwStep + rhwStart);
+        *uFixed = Truncate(uOverW * w);
+        *vFixed = Truncate(vOverW * w);
+      } else {
+        *uFixed = Truncate(uOverW);
+        *vFixed = Truncate(vOverW);
+      }
+    };
+
+    // Texel numbers (point) or quad byte offsets (bilinear) of those coordinates.
+    auto TexelOffsets = [&](I32x4 uFixed, I32x4 vFixed) VELMORA_INLINE {
+      if constexpr (Texture == Texturing::Bilinear) {
+        return ((uFixed >> (kFractionBits - 4)) & columnBits) | ((vFixed << rowShift) & rowBits);
+      } else {
+        const I32x4 column = (uFixed >> kFractionBits) & wrapX;
+        // The row number straight into the upper half.
+        const I32x4 row = (vFixed << (16 - kFractionBits)) & wrapYHigh;
+        return MultiplyAddPairs(As<I16x8>(column | row), rowWeights);
+      }
+    };
+
+    if constexpr (Texture != Texturing::Bilinear) {
+      F32x4 index = lowLanes;
+      Colours diffuse = colour;
+      for (int blockX = x0; blockX < x1; blockX += kBlock, index += blockStride, diffuse = NextBlock(diffuse)) {
+        const I16x8 pass = DepthTest(blockX, index, Inside(blockX));
+        const unsigned bits = LaneBits(pass);
+        if (!bits) continue;
+        Colours source;
+        if constexpr (Texture == Texturing::None) {
+          source = {diffuse.b >> 8, diffuse.g >> 8, diffuse.r >> 8, diffuse.a >> 8};
+        } else {
+          alignas(16) std::uint32_t at[kBlock];
+          I32x4 uFixed, vFixed;
+          TexelCoordinates(index, &uFixed, &vFixed);
+          Store(at, TexelOffsets(uFixed, vFixed));
+          TexelCoordinates(index + halfStride, &uFixed, &vFixed);
+          Store(at + 4, TexelOffsets(uFixed, vFixed));
+          const std::uint32_t* texels = sampler.texels;
+          source = Unpack8888(U32x4{texels[at[0]], texels[at[1]], texels[at[2]], texels[at[3]]},
+                              U32x4{texels[at[4]], texels[at[5]], texels[at[6]], texels[at[7]]});
+          if constexpr (ModulateDiffuse) source = Modulate(source, diffuse);
+        }
+        WriteBlock(targetRow + blockX, blockX, pass, bits, source);
+      }
+    } else {
+      // The blocks of a stretch of the row are depth-tested and addressed first, and then filtered
+      // and written: two short chains of work a block instead of one long one, which the
+      // processor overlaps better.
+      alignas(16) std::uint32_t quadOffsets[kStretchBlocks][kBlock];
+      alignas(16) I32x4 weights[kStretchBlocks][4];  // upper and lower rows' of each half
+      alignas(16) I16x8 passing[kStretchBlocks];
+      unsigned passingBits[kStretchBlocks];
+      auto AddressHalf = [&](int block, int half, F32x4 index) VELMORA_INLINE {
+        I32x4 uFixed, vFixed;
+        TexelCoordinates(index, &uFixed, &vFixed);
+        Store(quadOffsets[block] + 4 * half, TexelOffsets(uFixed, vFixed));
+        BilinearWeights(uFixed, vFixed, &weights[block][2 * half], &weights[block][2 * half + 1]);
+      };
+      auto Address = [&](int blockX, int block, F32x4 index) VELMORA_INLINE {
+        unsigned bits;
+        if constexpr (Depth == DepthBuffer::None) {
+          bits = 0xFFu >> (kBlock - std::min(x1 - blockX, kBlock));
+        } else {
+          const I16x8 pass = DepthTest(blockX, index, Inside(blockX));
+          bits = LaneBits(pass);
+          passing[block] = pass;
+        }
+        passingBits[block] = bits;
+        if (!bits) return;
+        AddressHalf(block, 0, index);
+        // A half with no pixel inside the span is left out; nothing reads its values.
+        if (x1 - blockX > 4) AddressHalf(block, 1, index + halfStride);
+      };
+      auto Filter = [&](int blockX, int block, const Colours& diffuse) VELMORA_INLINE {
+        const unsigned bits = passingBits[block];
+        if (!bits) return;
+        I32x4 low[4] = {}, high[4] = {};
+        BilinearSums<kAlpha>(sampler.quads, quadOffsets[block], weights[block][0], weights[block][1], low);
+        if (bits >> 4) BilinearSums<kAlpha>(sampler.quads, quadOffsets[block] + 4, weights[block][2], weights[block][3], high);
+        const I32x4 half = I32x4{} + 2048;
+        Colours texels = {Rounded(low[0], high[0], roundingRedBlue[0], roundingRedBlue[1]),
+                          Rounded(low[1], high[1], roundingGreen[0], roundingGreen[1]),
+                          Rounded(low[2], high[2], roundingRedBlue[0], roundingRedBlue[1]), U16x8{}};
+        if constexpr (kAlpha) texels.a = Rounded(low[3], high[3], half, half);
+        if constexpr (ModulateDiffuse) texels = Modulate(texels, diffuse);
+        // Without a depth test the pixels that pass are the block's inside ones.
+        const I16x8 pass = Depth == DepthBuffer::None ? Inside(blockX) : passing[block];
+        WriteBlock(targetRow + blockX, blockX, pass, bits, texels);
+      };
+      // A span of one block, as most of a small triangle's are, skips the stretch's bookkeeping.
+      if (x1 - x0 <= kBlock) {
+        Address(x0, 0, lowLanes);
+        Filter(x0, 0, colour);
+        continue;
+      }
+      for (int stretchX = x0; stretchX < x1; stretchX += kStretchBlocks * kBlock) {
+        const int stretchEnd = std::min(x1, stretchX + kStretchBlocks * kBlock);
+        F32x4 index = lowLanes + static_cast<float>(stretchX - x0);
+        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, index += blockStride)
+          Address(blockX, block, index);
+        Colours diffuse = DiffuseAt(stretchX);
+        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, diffuse = NextBlock(diffuse))
+          Filter(blockX, block, diffuse);
+      }
+    }
+  }
+}
+
+struct PortableKernels {
+  template <bool Target565, Texturing Texture, bool Modulate, Blending Blend, DepthBuffer Depth>
+  static void Rows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int firstY, int lastY) {
+    BlockRows<Target565, Texture, Modulate, Blend, Depth>(pipeline, triangle, firstY, lastY);
+  }
+};
+
+}  // namespace
+
+SpanKernel PortableSpanKernel(const PixelPipeline& pipeline, const FusedStates& states) {
+  // The bilinear filter finds a quad's 32-bit byte offset from the bits of its coordinates, which
+  // needs rows of four quads or more.
+  const TextureSampler& sampler = pipeline.sampler;
+  if (states.texture == Texturing::Bilinear &&
+      (!sampler.quads || sampler.width < 4 ||
+       std::uint64_t{16} * static_cast<std::uint32_t>(sampler.width) * static_cast<std::uint32_t>(sampler.height) > UINT32_MAX))
+    return nullptr;
+  return ChooseKernel<PortableKernels>(states);
+}
