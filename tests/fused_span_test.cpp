@@ -17,6 +17,13 @@ namespace {
 
 constexpr int kSize = 16;
 constexpr int kTextureSize = 8;
+// The fused families are built for x86-64 only so far; other processors (arm64) draw every state
+// through the staged path, which this test then finds agreeing with itself.
+#if defined(__SSE2__)
+constexpr bool kFusedFamilyBuilt = true;
+#else
+constexpr bool kFusedFamilyBuilt = false;
+#endif
 
 enum class Texture { None, Point, Bilinear };
 // TextureColourOnly: the texture's colour alone, its alpha still modulated (the stage's own
@@ -187,7 +194,7 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
                 bool fused = false, unused = false;
                 const Drawing fast = Draw(c, set, texels, &fused);
                 const Drawing staged = Draw(c, KernelChoice::General, texels, &unused);
-                ASSERT_EQ(fused, fusable) << "the fused kernels were chosen where they should not be, or not chosen";
+                ASSERT_EQ(fused, fusable && kFusedFamilyBuilt) << "the fused kernels were chosen where they should not be, or not chosen";
                 // One 5-6-5 step plus rounding; the 8-bit targets differ by rounding only.
                 const int tolerance = target == PixelFormat::Rgb565 ? 9 : 3;
                 const bool depth32 = depth == Depth::Bits32LessEqual;
