@@ -12,6 +12,7 @@ class Machine final : public ProcessorProbe {
   BOOL Cpuid(DWORD leaf, CpuidRegisters* registers) const override { return ExecuteCpuid(leaf, registers); }
   std::uint64_t CycleCounter() const override { return ReadSerializedCycleCounter(); }
   DWORD Milliseconds() const override { return MonotonicMilliseconds(); }
+  BOOL Describe(ProcessorDescription* description) const override { return DescribeThisProcessor(description); }
 };
 
 void StoreRegister(DWORD value, char* destination) { std::memcpy(destination, &value, sizeof value); }
@@ -75,6 +76,13 @@ void CpuInfo::DetectProcessor() {
   } else if (std::memcmp(vendor, "AuthenticAMD", 12) == 0) {
     readBrandString();
     readSignature();
+  } else if (vendor[0] == '\0') {
+    // No CPUID, as on every processor but x86: the maker and name are what the system says.
+    ProcessorDescription description;
+    if (probe->Describe(&description)) {
+      std::memcpy(vendor, description.vendor, sizeof vendor);
+      std::memcpy(name, description.name, sizeof name);
+    }
   }
 
   DWORD elapsed = 0;

@@ -13,6 +13,11 @@ class ProcessorProbe {
   virtual BOOL Cpuid(DWORD leaf, CpuidRegisters* registers) const = 0;
   virtual std::uint64_t CycleCounter() const = 0;
   virtual DWORD Milliseconds() const = 0;
+  // What the system says of a processor that has no CPUID; FALSE when it says nothing.
+  virtual BOOL Describe(ProcessorDescription* description) const {
+    (void)description;
+    return FALSE;
+  }
 };
 
 const ProcessorProbe& MachineProcessor();

@@ -119,6 +119,36 @@ TEST(CpuInfo, WithoutCpuidVendorAndNameStayEmptyAndTheSpeedIsStillMeasured) {
   EXPECT_EQ(info.speedMHz, 166u);
 }
 
+// Processors without CPUID (arm64 and every other but x86) are named from what the system says of
+// them; one that answers CPUID is named by its own answers only, as before.
+TEST(CpuInfo, OnlyAProcessorWithoutCpuidTakesTheSystemsDescription) {
+  struct Case {
+    const char* cpuidVendor;  // null: no CPUID
+    bool described;
+    const char *vendor, *name;
+  };
+  for (const Case c : {
+           Case{nullptr, true, "ARM", "Cortex-A55 + Cortex-A76"},
+           Case{nullptr, true, "", "Raspberry Pi 4 Model B Rev 1.4"},
+           Case{nullptr, false, "", ""},
+           Case{"CyrixInstead", true, "CyrixInstead", ""},
+           Case{"GenuineIntel", true, "GenuineIntel", "Pentium(R) III processor"},
+       }) {
+    FakeProcessor processor;
+    if (c.cpuidVendor) {
+      processor.SetVendor(c.cpuidVendor);
+      processor.SetSignature(0, 6, 8);
+    }
+    if (c.described) processor.SetDescription(c.cpuidVendor ? "ARM" : c.vendor, c.cpuidVendor ? "Cortex-A72" : c.name);
+    processor.SetSpeed(1800, 500);
+    const CpuInfo info(processor);
+    SCOPED_TRACE(c.cpuidVendor ? c.cpuidVendor : "no CPUID");
+    EXPECT_STREQ(info.vendor, c.vendor);
+    EXPECT_STREQ(info.name, c.name);
+    EXPECT_EQ(info.speedMHz, 1800u) << "the speed is measured either way";
+  }
+}
+
 TEST(CpuInfo, SpeedIsCyclesOverTheTimeThatReallyPassedEvenAcrossAClockWrap) {
   struct Case {
     DWORD startClock, millisecondsPerRead, elapsed;
@@ -149,9 +179,16 @@ TEST(CpuInfo, ThisMachineIsMeasuredOnce) {
   const CpuInfo& info = ProcessCpuInfo();
   EXPECT_EQ(&info, &ProcessCpuInfo());
   EXPECT_EQ(info.detected, 1);
-  EXPECT_GT(info.speedMHz, 0u);
 #if defined(__x86_64__)
+  EXPECT_GT(info.speedMHz, 0u);
   EXPECT_EQ(std::strlen(info.vendor), 12u);
+#else
+  // Elsewhere the speed is the clock the system reports, where it reports one.
+  ProcessorDescription description;
+  DescribeThisProcessor(&description);
+  if (description.maxClockKHz >= 10000) EXPECT_GT(info.speedMHz, 0u);
+  EXPECT_STREQ(info.vendor, description.vendor);
+  EXPECT_STREQ(info.name, description.name);
 #endif
 }
 

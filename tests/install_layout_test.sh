@@ -8,6 +8,8 @@
 set -euo pipefail
 
 build=$(realpath -- "$1")
+# A cross build's programs run through its emulator (VELMORA_EMULATOR, set by ctest there).
+read -r -a emulator <<<"${VELMORA_EMULATOR:-}"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-install-XXXXXX")
 trap 'rm -rf -- "$scratch"' EXIT
 prefix="$scratch/a prefix"
@@ -58,13 +60,13 @@ else
     echo "desktop-file-validate is not installed: the entry is not validated"
   fi
   # Started as the menu starts it, the program runs from the music's folder.
-  (cd "$(value Path)" && "$prefix/games/velmora" --version) >/dev/null || fail "the installed program does not start"
+  (cd "$(value Path)" && "${emulator[@]}" "$prefix/games/velmora" --version) >/dev/null || fail "the installed program does not start"
 fi
 
 # Started from any other folder, as from a shell, the installed program still finds its music:
 # the few seconds of the loading screen it records are not silent.
 mkdir "$scratch/elsewhere"
-if (cd "$scratch/elsewhere" && "$prefix/games/velmora" --headless --until 0.1 --capture run) >"$scratch/run.log" 2>&1; then
+if (cd "$scratch/elsewhere" && "${emulator[@]}" "$prefix/games/velmora" --headless --until 0.1 --capture run) >"$scratch/run.log" 2>&1; then
   # A silent recording is nothing but zero bytes after the 44 of the WAV header.
   [[ -n "$(tail -c +45 "$scratch/elsewhere/run/music.wav" | tr -d '\0' | head -c 1)" ]] ||
     fail "the installed program started elsewhere plays no music"

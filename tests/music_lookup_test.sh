@@ -6,6 +6,8 @@
 set -euo pipefail
 
 build=$(realpath -- "$1")
+# A cross build's programs run through its emulator (VELMORA_EMULATOR, set by ctest there).
+read -r -a emulator <<<"${VELMORA_EMULATOR:-}"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-music-XXXXXX")
 trap 'rm -rf -- "$scratch"' EXIT
 failures=0
@@ -14,7 +16,7 @@ fail() {
   failures=$((failures + 1))
 }
 run() {  # folder program: a short headless run from the folder, its standard error in folder/said
-  (cd "$1" && "$2" --headless --window --start 60 --until 60.2 "${@:3}" 2>"$1/said") || fail "$2 in $1 exited with $?"
+  (cd "$1" && "${emulator[@]}" "$2" --headless --window --start 60 --until 60.2 "${@:3}" 2>"$1/said") || fail "$2 in $1 exited with $?"
 }
 
 # Started from a folder without the music, the program of the build folder still plays it.

@@ -32,12 +32,13 @@ Plane MakePlane(double f0, double f1, double f2, double x0, double y0, double x1
   return plane;
 }
 
-// To the nearest integer, without a library call on x86-64. Coordinates are inside the guard band.
+// To the nearest integer, halves to even as on every target, without a library call on x86-64.
+// Coordinates are inside the guard band.
 std::int64_t RoundToInteger(double value) {
 #if defined(__SSE2__) && defined(__x86_64__)
   return _mm_cvtsd_si64(_mm_set_sd(value));
 #else
-  return std::llround(value);
+  return std::llrint(value);
 #endif
 }
 

@@ -40,6 +40,18 @@ class FakeProcessor final : public ProcessorProbe {
     *registers = found->second;
     return TRUE;
   }
+  // What the system says of the processor, for a probe asked to describe it.
+  void SetDescription(const char* vendor, const char* name) {
+    description = ProcessorDescription{};
+    std::strncpy(description.vendor, vendor, sizeof description.vendor - 1);
+    std::strncpy(description.name, name, sizeof description.name - 1);
+    described = true;
+  }
+  BOOL Describe(ProcessorDescription* out) const override {
+    if (!described) return FALSE;
+    *out = description;
+    return TRUE;
+  }
   // The first read is the start of the measurement, every later one its end.
   std::uint64_t CycleCounter() const override { return counterReads++ == 0 ? 0 : cyclesToEnd; }
   DWORD Milliseconds() const override {
@@ -54,6 +66,8 @@ class FakeProcessor final : public ProcessorProbe {
   }
 
   std::map<DWORD, CpuidRegisters> leaves;
+  ProcessorDescription description;
+  bool described = false;
   std::uint64_t cyclesToEnd = 0;
   DWORD millisecondsPerRead = 100;
   mutable DWORD clock = 1000;
