@@ -186,7 +186,9 @@ TEST(CpuInfo, ThisMachineIsMeasuredOnce) {
   // Elsewhere the speed is the clock the system reports, where it reports one.
   ProcessorDescription description;
   DescribeThisProcessor(&description);
-  if (description.maxClockKHz >= 10000) EXPECT_GT(info.speedMHz, 0u);
+  if (description.maxClockKHz >= 10000) {
+    EXPECT_GT(info.speedMHz, 0u);
+  }
   EXPECT_STREQ(info.vendor, description.vendor);
   EXPECT_STREQ(info.name, description.name);
 #endif

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 $run "$tool" --help >out.txt 2>err.txt || fail "--help exited $?"
 grep -q "usage:" out.txt || fail "--help printed no usage"
-"$tool" --kernels >out.txt || fail "--kernels exited $?"
+$run "$tool" --kernels >out.txt || fail "--kernels exited $?"
 [ "$(head -n 1 out.txt)" = portable ] || fail "--kernels did not list portable first"
 grep -qvxE 'portable|avx2|avx512' out.txt && fail "--kernels listed an unknown family"
 [ -e ./--kernels ] && fail "--kernels was written as a picture"
