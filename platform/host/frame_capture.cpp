@@ -19,8 +19,14 @@ extern char** environ;
 
 namespace {
 
+// x264's quickest preset, with the three of its tools that pay most for these pictures: B-frames
+// (without their costly placement search), arithmetic coding, and adaptive quantisation, which
+// stops the dither's grain from taking the bits of the flat and dark areas. Against the quickest
+// preset alone at CRF 17, a whole-demo capture is less than half the size, looks the same (SSIM
+// within 0.003) and takes about a fifth more encoding time.
 constexpr const char* kVideoPreset = "ultrafast";
-constexpr const char* kVideoQuality = "17";
+constexpr const char* kVideoQuality = "18.5";
+constexpr const char* kVideoTools = "bframes=3:b-adapt=0:cabac=1:aq-mode=1";
 
 void Put32(std::FILE* file, std::uint32_t value) {
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
@@ -212,18 +218,16 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
     return nullptr;
   }
   const bool webm = extension == ".webm";
-  const std::vector<std::string> arguments = {
+  std::vector<std::string> arguments = {
       "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
       std::to_string(width) + "x" + std::to_string(height), "-r", "60", "-i", "-",
       // Tagged as converted, so that players turn it back into the same colours.
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
       "-c:v", webm ? "libvpx-vp9" : "libx264",
-      // x264's quickest preset at a low quantizer: as close to the source as its slower presets at
-      // the usual quality (the dithered pictures cost bits either way), for more bytes and about a
-      // third of the encoding time, so that recording runs at three times real time on two cores.
       webm ? "-deadline" : "-preset", webm ? "realtime" : kVideoPreset,
       webm ? "-b:v" : "-crf", webm ? "6M" : kVideoQuality,
       capture->workFolder + (webm ? "/pictures.webm" : "/pictures.mkv")};
+  if (!webm) arguments.insert(arguments.end() - 1, {"-x264-params", kVideoTools});
   // ffmpeg reads its input from the pipe only: nothing else of the command line is ours to fear.
   capture->encoderProcess = Spawn(arguments, &capture->encoderInput);
   if (capture->encoderProcess < 0) {
