@@ -43,6 +43,11 @@ bool ReadProcMeminfo(KernelMemory* memory) {
 
 // Kernels without MemAvailable, or no /proc: sysinfo counts free memory only, not caches.
 bool ReadSysinfo(KernelMemory* memory) {
+#if defined(__EMSCRIPTEN__)
+  // A web page has neither: the report falls back on what the program's own address space allows.
+  (void)memory;
+  return false;
+#else
   struct sysinfo info {};
   if (sysinfo(&info) != 0) return false;
   const unsigned long long unit = info.mem_unit ? info.mem_unit : 1;
@@ -51,6 +56,7 @@ bool ReadSysinfo(KernelMemory* memory) {
   memory->swapTotalKiB = info.totalswap * unit / 1024;
   memory->swapFreeKiB = info.freeswap * unit / 1024;
   return true;
+#endif
 }
 
 SIZE_T UserAddressSpace() {
