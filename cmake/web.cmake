@@ -38,8 +38,11 @@ add_executable(velmora platform/host/web_main.cpp bench/page_scene_frames.cpp)
 set_target_properties(velmora PROPERTIES SUFFIX .js)
 target_link_libraries(velmora PRIVATE velmora_program velmora_resources)
 # The program waits inside its own message loop; ASYNCIFY lets those waits give the browser its turn.
+# Nothing that draws ever waits, so the drawing code is left as it is (instrumented, a scene's
+# frames took 10 to 25 % longer).
 target_link_options(velmora PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['velmora_web_next_frame']"
+  "-sASYNCIFY_REMOVE=['PrimitiveAssembly::*','SoftwareDevice::*','*Scene::*','Surface::*','*Kernel*','DrawMesh*','*PresentFrame*']"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=4194304
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']")
 

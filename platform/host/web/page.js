@@ -61,6 +61,7 @@ const page = {
   },
   ended(exitCode) {
     page.exitCode = exitCode;
+    if (document.body.dataset.state === "bench") return;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     music.state(false, 0);
     setState("ended");
@@ -83,6 +84,7 @@ const page = {
     }
     $("bench-result").textContent = json;
     $("bench").hidden = false;
+    setState("bench");
     status("");
   },
 
