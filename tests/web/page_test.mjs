@@ -162,15 +162,17 @@ describe("frames", () => {
 });
 
 describe("music", () => {
-  test("plays from the start the address asks for and moves on with the demo", async () => {
-    const { page, problems } = await open("?ok&window&start=150");
+  test("plays from the start the address asks for, at its volume, and moves on with the demo", async () => {
+    const { page, problems } = await open("?ok&window&start=150&volume=128");
     await page.waitForFunction(() => window.velmoraMusic.playing && window.velmoraMusic.position > 0, { timeout: 60000 });
     const first = await page.evaluate(() => window.velmoraMusic.position);
     await new Promise((resolve) => setTimeout(resolve, 1500));
     const later = await page.evaluate(() => ({
       position: window.velmoraMusic.position, context: window.velmoraMusic.player.context.state,
+      gain: window.velmoraMusic.player.gain.gain.value,
     }));
     assert.equal(later.context, "running");
+    assert.ok(Math.abs(later.gain - 128 / 255) < 1e-3, `gain ${later.gain}`);
     assert.ok(first >= 150 && first < 153, `the music began at ${first} s`);
     assert.ok(later.position > first + 0.5, `the music went from ${first} s to ${later.position} s`);
     assert.deepEqual(problems, []);
