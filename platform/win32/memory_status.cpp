@@ -1,9 +1,14 @@
 #include "platform/win32/memory_status.h"
 
 #include <sys/resource.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/heap.h>
+#else
 #include <sys/sysinfo.h>
+#endif
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -44,9 +49,13 @@ bool ReadProcMeminfo(KernelMemory* memory) {
 // Kernels without MemAvailable, or no /proc: sysinfo counts free memory only, not caches.
 bool ReadSysinfo(KernelMemory* memory) {
 #if defined(__EMSCRIPTEN__)
-  // A web page has neither: the report falls back on what the program's own address space allows.
-  (void)memory;
-  return false;
+  // A web page's memory is what its WebAssembly memory may grow to; there is no swap.
+  const unsigned long long most = emscripten_get_heap_max(), used = emscripten_get_heap_size();
+  memory->totalKiB = most / 1024;
+  memory->availableKiB = (most - std::min(used, most)) / 1024;
+  memory->swapTotalKiB = 0;
+  memory->swapFreeKiB = 0;
+  return true;
 #else
   struct sysinfo info {};
   if (sysinfo(&info) != 0) return false;

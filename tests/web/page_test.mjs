@@ -77,12 +77,13 @@ describe("the page", () => {
       modes: [...document.querySelectorAll("#setup-mode option")].map((option) => option.textContent),
       mode: document.querySelector("#setup-mode").selectedOptions[0]?.textContent,
       outputs: document.querySelectorAll("#setup-output option").length,
-      system: document.querySelectorAll("#setup-system li").length,
+      system: [...document.querySelectorAll("#setup-system li")].map((line) => line.textContent),
     }));
     assert.ok(form.modes.length > 1, `modes: ${form.modes}`);
     assert.ok(form.modes.some((mode) => /1024 x 768 x 16/.test(mode)), `modes: ${form.modes}`);
     assert.equal(form.outputs, 4);
-    assert.ok(form.system > 0, "no system lines");
+    // The page's memory is what its WebAssembly memory may grow to.
+    assert.ok(form.system.some((line) => /physical memory: [1-9]\d* MB/.test(line)), `system lines: ${form.system}`);
     assert.deepEqual(problems, []);
     await page.close();
   });
