@@ -11,14 +11,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "bench/scene_stretches.h"
 #include "platform/d3d/drawing_threads.h"
 #include "platform/d3d/kernel_family.h"
-#include "tests/support/demo_display.h"
-#include "tests/support/schedule_replay.h"
 
 namespace {
-
-constexpr float kLoadingSeconds = 3.0f;
 
 void SceneFrames(benchmark::State& state) {
   SetDrawingThreadCount(1);
@@ -29,12 +26,7 @@ void SceneFrames(benchmark::State& state) {
   }
   DemoApp& demo = loaded.demo;
 
-  const int index = static_cast<int>(state.range(0));
-  // Application time as the demo hands it over: the schedule's seconds plus the loading time.
-  float time = static_cast<float>(state.range(1)) / 10.0f + kLoadingSeconds;
-  ReplayScheduleBefore(demo, index, time);
-  demo.SceneAt(index).Activate(demo.device);
-  ActiveSceneIndex = index;
+  float time = BeginStretch(demo, SceneStretch{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0});
   double worst = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -47,25 +39,14 @@ void SceneFrames(benchmark::State& state) {
   state.counters["worst_ms"] = worst;
 }
 
-// The last scene stays to the end; the scene the schedule never shows gets as long.
-constexpr int kLastSceneTicks = 100;
-
 // Each scene with the tick the schedule shows it at and its number of frames.
 const bool kRegistered = [] {
   benchmark::AddCustomContext("span_kernels", KernelFamilyName(ChosenKernelFamily()));
-  auto add = [](int rosterIndex, int firstTick, int ticks) {
+  for (const SceneStretch& stretch : SceneStretches())
     benchmark::RegisterBenchmark("SceneFrames", SceneFrames)
-        ->Args({rosterIndex, firstTick})
-        ->Iterations(ticks * 6)
+        ->Args({stretch.rosterIndex, stretch.firstTick})
+        ->Iterations(stretch.frames)
         ->Unit(benchmark::kMillisecond);
-  };
-  add(0, 0, static_cast<int>(DemoSchedule[0].tick));
-  for (int i = 0; i < SCHEDULE_LENGTH; ++i) {
-    const int first = static_cast<int>(DemoSchedule[i].tick);
-    const int next = i + 1 < SCHEDULE_LENGTH ? static_cast<int>(DemoSchedule[i + 1].tick) : first + kLastSceneTicks;
-    add(DemoSchedule[i].rosterIndex, first, next - first);
-  }
-  add(1, 0, kLastSceneTicks);
   return true;
 }();
 

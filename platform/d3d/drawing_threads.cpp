@@ -19,9 +19,13 @@ inline void Pause() {
 }
 
 int CoresWeMayUse() {
+#if defined(__EMSCRIPTEN__)
+  return 1;  // a web page's program has its one thread
+#else
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
+#endif
 }
 
 int DefaultCount() {

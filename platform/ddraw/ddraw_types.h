@@ -53,7 +53,8 @@ struct DDCOLORKEY {
   DWORD dwColorSpaceHighValue;
 };
 
-// Packed to 4 so that the description keeps its 124-byte size with a 64-bit surface pointer.
+// Packed to 4 so that the description keeps its 124-byte size with a 64-bit surface pointer
+// (120 bytes where pointers have 32 bits, as in WebAssembly).
 #pragma pack(push, 4)
 struct DDSURFACEDESC2 {
   DWORD dwSize;
@@ -74,7 +75,7 @@ struct DDSURFACEDESC2 {
   DWORD dwTextureStage;
 };
 #pragma pack(pop)
-static_assert(sizeof(DDPIXELFORMAT) == 32 && sizeof(DDSURFACEDESC2) == 124);
+static_assert(sizeof(DDPIXELFORMAT) == 32 && sizeof(DDSURFACEDESC2) == 116 + sizeof(void*));
 
 // Which members of a surface description are valid.
 constexpr DWORD DDSD_CAPS = 0x00000001;

@@ -1,5 +1,7 @@
 #include "platform/ddraw/pixel_format.h"
 
+#include <cstddef>
+
 namespace {
 
 struct FormatMasks {

@@ -1,5 +1,6 @@
 #include "platform/ddraw/stretch_blit.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {

@@ -13,6 +13,7 @@ namespace {
 constexpr int kDevice = 1000;
 constexpr int kMode = 1001;
 constexpr int kWindowMode = 1012;
+constexpr int kSystemLines = 1015;
 constexpr int kSoundOutput = 1023;
 constexpr int kMixer = 1025;
 constexpr int kOutputRate = 1028;
@@ -36,7 +37,34 @@ void Choose(HWND dialog, int id, int index, const std::string& what) {
   ChooseComboItem(control, index);
 }
 
+// A list's items and its selection.
+int ReadItems(HWND dialog, int id, std::vector<std::string>& texts) {
+  const ControlState* state = GetControlState(GetDlgItem(dialog, id));
+  if (!state) return -1;
+  for (const ControlItem& item : state->items) texts.push_back(item.text);
+  return state->selection;
+}
+
 }  // namespace
+
+bool ReadSetupForm(HWND dialog, SetupForm& form) {
+  if (!GetDlgItem(dialog, kDevice) || !GetDlgItem(dialog, kMode)) return false;
+  form.mode = ReadItems(dialog, kMode, form.modes);
+  form.output = ReadItems(dialog, kSoundOutput, form.outputs);
+  form.volume = ReadItems(dialog, kVolume, form.volumes);
+  ReadItems(dialog, kSystemLines, form.systemLines);
+  form.window = SendMessageA(GetDlgItem(dialog, kWindowMode), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return true;
+}
+
+void AnswerSetupForm(HWND dialog, const SetupForm& form) {
+  Choose(dialog, kMode, form.mode, "mode " + std::to_string(form.mode));
+  if (form.window != (SendMessageA(GetDlgItem(dialog, kWindowMode), BM_GETCHECK, 0, 0) == BST_CHECKED))
+    ClickControl(GetDlgItem(dialog, kWindowMode));
+  Choose(dialog, kSoundOutput, form.output, "sound output " + std::to_string(form.output));
+  Choose(dialog, kVolume, form.volume, "volume " + std::to_string(form.volume));
+  ClickControl(GetDlgItem(dialog, 1));  // OK
+}
 
 void AnswerSetupDialog(HWND dialog, const HostOptions& options) {
   // Anything but the setup dialog (the About box) is just accepted.

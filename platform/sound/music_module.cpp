@@ -13,24 +13,6 @@
 
 namespace {
 
-// Far beyond any module; keeps a wrong name from reading a whole disk image into memory.
-constexpr long kLargestModuleBytes = 64L << 20;
-
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* data) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  bool read = false;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0 && size <= kLargestModuleBytes && std::fseek(file, 0, SEEK_SET) == 0) {
-      data->resize(static_cast<std::size_t>(size));
-      read = std::fread(data->data(), 1, data->size(), file) == data->size();
-    }
-  }
-  std::fclose(file);
-  return read;
-}
-
 int IgnoreErrors(int, void*) { return OPENMPT_ERROR_FUNC_RESULT_NONE; }
 
 std::filesystem::path ProgramFolder() {
@@ -49,19 +31,6 @@ std::string JoinedPlaces(const std::vector<std::filesystem::path>& places) {
 }
 
 }  // namespace
-
-MixerSettings MixerSettingsFor(int mixer) {
-  switch (mixer) {
-    case FSOUND_MIXER_BLENDMODE:
-    case FSOUND_MIXER_MMXP5:
-    case FSOUND_MIXER_MMXP6: return {1, 0};
-    case FSOUND_MIXER_QUALITY_FPU: return {2, 0};
-    case FSOUND_MIXER_QUALITY_MMXP5:
-    case FSOUND_MIXER_QUALITY_MMXP6: return {4, 0};
-    case FSOUND_MIXER_QUALITY_FPU_VOLUMERAMP: return {2, -1};
-    default: return {8, 0};
-  }
-}
 
 std::vector<std::filesystem::path> ModulePlaces(const char* name, const std::filesystem::path& programFolder) {
   if (std::strchr(name, '/') || programFolder.empty()) return {name};
@@ -88,7 +57,7 @@ FMUSIC_MODULE* OpenModuleFile(const char* name, std::string* problem) {
   const std::string path = found->string();
   std::vector<unsigned char> data;
   try {
-    if (!ReadWholeFile(path.c_str(), &data)) {
+    if (!ReadModuleBytes(path.c_str(), &data)) {
       if (problem) *problem = path + " cannot be read";
       return nullptr;
     }
@@ -131,6 +100,8 @@ void RestartModule(FMUSIC_MODULE* song) {
 std::size_t RenderModule(FMUSIC_MODULE* song, int rate, std::int16_t* interleavedStereo, std::size_t frames) {
   return openmpt_module_read_interleaved_stereo(song->module, rate, frames, interleavedStereo);
 }
+
+bool WindingTakesLong() { return true; }
 
 void WindModule(FMUSIC_MODULE* song, int rate, double seconds) {
   std::int16_t scratch[4096 * 2];

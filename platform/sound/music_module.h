@@ -23,6 +23,9 @@ struct MixerSettings {
 
 MixerSettings MixerSettingsFor(int mixer);
 
+// The whole file at path; false when it cannot be read, is empty, or is larger than any module.
+bool ReadModuleBytes(const char* path, std::vector<unsigned char>* data);
+
 // Where a module is looked for, in this order: a name with a folder only where it says; a bare
 // name in the current folder (where the program asks for it), then in the program's own folder,
 // in the generated files of the build folder the program was built in, and in share/velmora
@@ -37,6 +40,8 @@ void CloseModule(FMUSIC_MODULE* song);
 void ApplyMixer(FMUSIC_MODULE* song, MixerSettings settings);
 // Back to the first row, set to loop for ever.
 void RestartModule(FMUSIC_MODULE* song);
+// Whether WindModule takes long enough to be worth a thread of its own (it renders natively).
+bool WindingTakesLong();
 // Renders seconds of the song at rate and drops them: the song is then where it would be after
 // playing that long, every voice included, which a jump to a position does not promise.
 void WindModule(FMUSIC_MODULE* song, int rate, double seconds);

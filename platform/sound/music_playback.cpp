@@ -51,7 +51,9 @@ BOOL FMUSIC_PlaySong(FMUSIC_MODULE* song) {
   // While held the host's audio thread leaves the song alone, so it is wound on without the
   // lock (an audio callback kept waiting that long would break up), and beside the program,
   // which meanwhile computes the frames before the start.
-  if (wind > 0) {
+  if (wind > 0 && !WindingTakesLong()) {
+    WindModule(song, sound.rate, wind);
+  } else if (wind > 0) {
     const int rate = sound.rate;
     try {
       sound.winding = std::thread([song, rate, wind] { WindModule(song, rate, wind); });

@@ -20,9 +20,14 @@ constexpr int kCreateAttempts = 100;
 
 std::uint32_t UnpredictableNumber() {
   std::uint32_t number = 0;
+#if defined(__EMSCRIPTEN__)
+  // The browser's random source, as the page's C library offers it.
+  if (getentropy(&number, sizeof number) != 0) number = 0;
+#else
   while (getrandom(&number, sizeof number, 0) != static_cast<ssize_t>(sizeof number)) {
     if (errno != EINTR) break;
   }
+#endif
   return number;
 }
 

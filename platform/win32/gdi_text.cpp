@@ -9,6 +9,7 @@
 #include "platform/host/font_lookup.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/gdi_objects.h"
+#include "platform/win32/gdi_text_ink.h"
 #include "platform/win32/window_internals.h"
 
 struct FontFace {
@@ -32,10 +33,6 @@ FT_Library Library() {
   return library;
 }
 
-std::uint8_t Mix(std::uint8_t under, std::uint8_t over, unsigned coverage) {
-  return static_cast<std::uint8_t>((under * (255 - coverage) + over * coverage + 127) / 255);
-}
-
 }  // namespace
 
 HFONT CreateFontA(int height, int, int, int, int weight, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
@@ -56,28 +53,12 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD, DWORD, DWORD, DW
   return font;
 }
 
-COLORREF SetTextColor(HDC context, COLORREF colour) {
-  if (!context) return 0xFFFFFFFF;
-  const COLORREF previous = context->textColour;
-  context->textColour = colour;
-  return previous;
-}
-
-int SetBkMode(HDC context, int mode) {
-  if (!context) return 0;
-  const int previous = context->backgroundMode;
-  context->backgroundMode = mode;
-  return previous;
-}
-
 BOOL ExtTextOutA(HDC context, int x, int y, UINT, const RECT*, const char* text, UINT count, const int*) {
   if (!context || !text) return FALSE;
   const PixelTarget target = context->Pixels();
   if (!target.bits || !context->font || !context->font->font) return FALSE;
   FT_Face face = context->font->font->face;
-  const Rgb ink{static_cast<std::uint8_t>(context->textColour & 0xFF),
-                static_cast<std::uint8_t>(context->textColour >> 8 & 0xFF),
-                static_cast<std::uint8_t>(context->textColour >> 16 & 0xFF)};
+  const Rgb ink = TextInk(context->textColour);
 
   const int baseline = y + context->font->font->ascent;
   int penX = x * 64;
@@ -96,15 +77,9 @@ BOOL ExtTextOutA(HDC context, int x, int y, UINT, const RECT*, const char* text,
     const int left = (penX >> 6) + slot->bitmap_left;
     const int top = baseline - slot->bitmap_top;
     for (unsigned row = 0; row < bitmap.rows; ++row) {
-      for (unsigned column = 0; column < bitmap.width; ++column) {
-        const unsigned coverage = bitmap.buffer[row * bitmap.pitch + column];
-        const int px = left + static_cast<int>(column), py = top + static_cast<int>(row);
-        if (!coverage || !target.Contains(px, py)) continue;
-        const Rgb under = ReadPixel(target, px, py);
-        WritePixel(target, px, py,
-                   Rgb{Mix(under.red, ink.red, coverage), Mix(under.green, ink.green, coverage),
-                       Mix(under.blue, ink.blue, coverage)});
-      }
+      for (unsigned column = 0; column < bitmap.width; ++column)
+        InkPixel(target, left + static_cast<int>(column), top + static_cast<int>(row), ink,
+                 bitmap.buffer[row * bitmap.pitch + column]);
     }
     penX += static_cast<int>(slot->advance.x);
   }

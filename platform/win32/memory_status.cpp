@@ -1,9 +1,14 @@
 #include "platform/win32/memory_status.h"
 
 #include <sys/resource.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/heap.h>
+#else
 #include <sys/sysinfo.h>
+#endif
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +48,15 @@ bool ReadProcMeminfo(KernelMemory* memory) {
 
 // Kernels without MemAvailable, or no /proc: sysinfo counts free memory only, not caches.
 bool ReadSysinfo(KernelMemory* memory) {
+#if defined(__EMSCRIPTEN__)
+  // A web page's memory is what its WebAssembly memory may grow to; there is no swap.
+  const unsigned long long most = emscripten_get_heap_max(), used = emscripten_get_heap_size();
+  memory->totalKiB = most / 1024;
+  memory->availableKiB = (most - std::min(used, most)) / 1024;
+  memory->swapTotalKiB = 0;
+  memory->swapFreeKiB = 0;
+  return true;
+#else
   struct sysinfo info {};
   if (sysinfo(&info) != 0) return false;
   const unsigned long long unit = info.mem_unit ? info.mem_unit : 1;
@@ -51,6 +65,7 @@ bool ReadSysinfo(KernelMemory* memory) {
   memory->swapTotalKiB = info.totalswap * unit / 1024;
   memory->swapFreeKiB = info.freeswap * unit / 1024;
   return true;
+#endif
 }
 
 SIZE_T UserAddressSpace() {

@@ -1,13 +1,31 @@
 #include "platform/xfile/xfile_tokens.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/xfile/dxfile.h"
 
 namespace xfile {
 
 namespace {
+
+// The whole of [first, last) as a floating number; a number too large or too small for a double
+// is still a number (the token's syntax was checked by the caller).
+bool ParseFloatingNumber(const char* first, const char* last, double& value) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+  // This libc++ (emscripten's) reads no floating numbers with from_chars; strtod reads the same
+  // text alike in the C locale the program never leaves.
+  const std::string text(first, last);
+  char* stop = nullptr;
+  value = std::strtod(text.c_str(), &stop);
+  return stop == text.c_str() + text.size();
+#else
+  const auto [stop, error] = std::from_chars(first, last, value);
+  return error != std::errc::invalid_argument && stop == last;
+#endif
+}
 
 struct Keyword {
   std::string_view text;
@@ -196,8 +214,7 @@ HRESULT TokenReader::ReadText(Token& token) {
     const char* first = reinterpret_cast<const char*>(position[0] == '+' ? position + 1 : position);
     const char* last = reinterpret_cast<const char*>(p);
     if (fraction) {
-      const auto [stop, error] = std::from_chars(first, last, token.number);
-      if (error == std::errc::invalid_argument || stop != last) return DXFILEERR_PARSEERROR;
+      if (!ParseFloatingNumber(first, last, token.number)) return DXFILEERR_PARSEERROR;
       token.kind = TokenKind::Number;
     } else {
       const auto [stop, error] = std::from_chars(first, last, token.integer);

@@ -6,14 +6,19 @@
 // command line. Blank lines and lines starting with # are skipped.
 //
 // usage: velmora-rc MANIFEST OUTPUT.cpp DEPFILE [NAME=VALUE ...]
+//
+// EMBED=literals writes the bytes into the source as string literals, for compilers whose
+// assembler has no .incbin (WebAssembly's).
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,22 +94,46 @@ std::vector<Entry> ReadManifest(const std::filesystem::path& manifest,
   return entries;
 }
 
-void WriteSource(const std::vector<Entry>& entries, const std::string& output) {
+// The file's bytes and a terminating zero as the initialiser of an array, in octal escapes
+// (which, unlike hexadecimal ones, end by themselves), a line at a time.
+void WriteLiteral(std::ostream& out, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) throw std::runtime_error("cannot read " + path);
+  constexpr size_t kLine = 64;
+  char escaped[5];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % kLine == 0) out << (i ? "\"\n    \"" : "\n    \"");
+    std::snprintf(escaped, sizeof escaped, "\\%03o", static_cast<unsigned char>(bytes[i]));
+    out << escaped;
+  }
+  out << (bytes.empty() ? "\"\"" : "\"");
+}
+
+void WriteSource(const std::vector<Entry>& entries, const std::string& output, bool literals) {
   std::ofstream out(output);
   out << "// Made by the resource compiler from the resource manifest.\n"
          "#include \"platform/win32/resources.h\"\n\n";
-  // The bytes come straight from the files through the assembler, so large meshes cost no
-  // compile time.
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const std::string label = "velmora_resource_" + std::to_string(i);
-    const std::string assembly = ".section .rodata\n.balign 16\n.local " + label + "\n" + label + ":\n.incbin " +
-                                 Quoted(entries[i].path) + "\n.byte 0\n.previous\n";
-    out << "asm(" << Quoted(assembly) << ");\n";
+  if (literals) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      out << "alignas(16) extern \"C\" const std::uint8_t velmora_resource_" << i << "[] =";
+      WriteLiteral(out, entries[i].path);
+      out << ";\n";
+    }
+  } else {
+    // The bytes come straight from the files through the assembler, so large meshes cost no
+    // compile time.
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const std::string label = "velmora_resource_" + std::to_string(i);
+      const std::string assembly = ".section .rodata\n.balign 16\n.local " + label + "\n" + label + ":\n.incbin " +
+                                   Quoted(entries[i].path) + "\n.byte 0\n.previous\n";
+      out << "asm(" << Quoted(assembly) << ");\n";
+    }
+    out << "\n";
+    for (size_t i = 0; i < entries.size(); ++i)
+      out << "extern \"C\" const std::uint8_t velmora_resource_" << i << "[] asm(\"velmora_resource_" << i
+          << "\");\n";
   }
-  out << "\n";
-  for (size_t i = 0; i < entries.size(); ++i)
-    out << "extern \"C\" const std::uint8_t velmora_resource_" << i << "[] asm(\"velmora_resource_" << i
-        << "\");\n";
   out << "\nnamespace {\n\nconst EmbeddedResource kEntries[] = {\n";
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
@@ -141,7 +170,7 @@ int main(int argc, char** argv) {
   }
   try {
     const std::vector<Entry> entries = ReadManifest(argv[1], values);
-    WriteSource(entries, argv[2]);
+    WriteSource(entries, argv[2], values.count("EMBED") && values.at("EMBED") == "literals");
     WriteDependencies(entries, argv[2], argv[3]);
   } catch (const std::exception& error) {
     std::cerr << "velmora-rc: " << error.what() << "\n";

@@ -1,0 +1,198 @@
+// The web page (build-web/site) in Debian's chromium, driven by puppeteer-core: it loads cleanly,
+// shows at given demo times the frames the native program shows (build/velmora, headless), plays
+// its music from where the demo starts, refuses a wrong address with a message and the form, and
+// ends on Escape or Alt+X.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import { createRequire } from "node:module";
+import os from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const site = path.join(root, "build-web/site");
+const program = path.join(root, "build/velmora");
+const puppeteer = createRequire(path.join(root, "build-web/package.json"))("puppeteer-core");
+
+// The largest difference of a channel the span kernels may make from one another on 16-bit
+// targets (one 5-bit step) and on 32-bit ones.
+const kTolerance = { 16: 9, 32: 4 };
+
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
+  ".png": "image/png", ".ttf": "font/ttf", ".xm": "application/octet-stream" };
+
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://page").pathname);
+    const file = path.join(folder, name === "/" ? "index.html" : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] ?? "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+let server, browser, address;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, "velmora.wasm")), `no page in ${site}: build it with ./run web`);
+  server = await serve(site);
+  address = `http://127.0.0.1:${server.address().port}/`;
+  browser = await puppeteer.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--window-size=1024,800"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A page at the address's query, with what its console and scripts report kept.
+async function open(query) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
+  page.on("pageerror", (error) => problems.push(error.message));
+  page.on("requestfailed", (request) => problems.push(`${request.url()} failed`));
+  await page.goto(address + query);
+  return { page, problems };
+}
+
+const state = (page) => page.evaluate(() => document.body.dataset.state);
+
+describe("the page", () => {
+  test("loads without errors and shows the setup form from the dialog", async () => {
+    const { page, problems } = await open("");
+    await page.waitForSelector("#setup:not([hidden])");
+    const form = await page.evaluate(() => ({
+      modes: [...document.querySelectorAll("#setup-mode option")].map((option) => option.textContent),
+      mode: document.querySelector("#setup-mode").selectedOptions[0]?.textContent,
+      outputs: document.querySelectorAll("#setup-output option").length,
+      system: [...document.querySelectorAll("#setup-system li")].map((line) => line.textContent),
+    }));
+    assert.ok(form.modes.length > 1, `modes: ${form.modes}`);
+    assert.ok(form.modes.some((mode) => /1024 x 768 x 16/.test(mode)), `modes: ${form.modes}`);
+    assert.equal(form.outputs, 4);
+    // The page's memory is what its WebAssembly memory may grow to.
+    assert.ok(form.system.some((line) => /physical memory: [1-9]\d* MB/.test(line)), `system lines: ${form.system}`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  // Each wrong address names what is wrong and offers the form.
+  const kRefusals = [
+    ["?start=abc", "--start wants a number of seconds, not 'abc'"],
+    ["?ok&mode=1024x768", "--mode wants WIDTHxHEIGHTxBITS"],
+    ["?ok&sound=loud", "--sound wants dsound, winmm, a3d or none, not 'loud'"],
+    ["?ok&speed=2", "unknown option '--speed'"],
+    ["?ok&start=30&shot=20", "--shot must not be before --start"],
+  ];
+  for (const [query, expected] of kRefusals) {
+    test(`refuses ${query}`, async () => {
+      const { page } = await open(query);
+      await page.waitForSelector("#problem:not([hidden])");
+      const line = await page.$eval("#problem", (element) => element.textContent);
+      assert.ok(line.includes(expected), line);
+      await page.waitForSelector("#setup:not([hidden])");
+      await page.close();
+    });
+  }
+});
+
+describe("frames", () => {
+  let shots;
+  before(() => { shots = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-web-shots-")); });
+  after(() => fs.rmSync(shots, { recursive: true, force: true }));
+
+  // Demo time, start and mode of each shot; the native program draws the same on its virtual clock.
+  const kShots = [
+    { start: 20, time: 20.5, mode: "1024x768x16", bits: 16 },
+    { start: 150, time: 150.5, mode: "1024x768x16", bits: 16 },
+    { start: 95, time: 95.25, mode: "1280x720x32", bits: 32 },
+  ];
+  for (const shot of kShots) {
+    test(`at ${shot.time} s in ${shot.mode} as the native program draws it`, async () => {
+      const folder = path.join(shots, `${shot.time}-${shot.mode}`);
+      fs.mkdirSync(folder);
+      execFileSync(program, ["--headless", "--ok", "--sound", "none", "--mode", shot.mode, "--start", String(shot.start),
+        "--until", String(shot.time + 0.5), "--shots", String(shot.time), "--out", folder], { cwd: folder, stdio: "inherit" });
+      const reference = fs.readFileSync(path.join(folder, `shot-${shot.time}.png`)).toString("base64");
+
+      const { page, problems } = await open(`?ok&sound=none&mode=${shot.mode}&start=${shot.start}&shot=${shot.time}`);
+      await page.waitForFunction(() => document.body.dataset.shot, { timeout: 120000 });
+      const comparison = await page.evaluate(async (png) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${png}`;
+        await image.decode();
+        const scratch = document.createElement("canvas");
+        scratch.width = image.width;
+        scratch.height = image.height;
+        const pen = scratch.getContext("2d");
+        pen.drawImage(image, 0, 0);
+        const expected = pen.getImageData(0, 0, image.width, image.height).data;
+        const screen = document.getElementById("screen");
+        const shown = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+        let largest = 0, sum = 0;
+        for (let i = 0; i < expected.length; ++i) {
+          if (i % 4 === 3) continue;
+          const difference = Math.abs(expected[i] - shown[i]);
+          largest = Math.max(largest, difference);
+          sum += expected[i];
+        }
+        return { width: screen.width, height: screen.height, expectedWidth: image.width, expectedHeight: image.height,
+          largest, mean: sum / (expected.length * 0.75), shot: Number(document.body.dataset.shot) };
+      }, reference);
+      assert.equal(`${comparison.width}x${comparison.height}`, `${comparison.expectedWidth}x${comparison.expectedHeight}`);
+      assert.ok(comparison.shot >= shot.time && comparison.shot < shot.time + 0.01, `held at ${comparison.shot} s`);
+      // A frame of the demo, not a blank one.
+      assert.ok(comparison.mean > 8, `mean level ${comparison.mean}`);
+      assert.ok(comparison.largest <= kTolerance[shot.bits], `a channel differs by ${comparison.largest}`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+});
+
+describe("music", () => {
+  test("plays from the start the address asks for, at its volume, and moves on with the demo", async () => {
+    const { page, problems } = await open("?ok&window&start=150&volume=128");
+    await page.waitForFunction(() => window.velmoraMusic.playing && window.velmoraMusic.position > 0, { timeout: 60000 });
+    const first = await page.evaluate(() => window.velmoraMusic.position);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const later = await page.evaluate(() => ({
+      position: window.velmoraMusic.position, context: window.velmoraMusic.player.context.state,
+      gain: window.velmoraMusic.player.gain.gain.value,
+    }));
+    assert.equal(later.context, "running");
+    assert.ok(Math.abs(later.gain - 128 / 255) < 1e-3, `gain ${later.gain}`);
+    assert.ok(first >= 150 && first < 153, `the music began at ${first} s`);
+    assert.ok(later.position > first + 0.5, `the music went from ${first} s to ${later.position} s`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe("keys", () => {
+  for (const keys of [["Escape"], ["Alt", "KeyX"]]) {
+    test(`${keys.join("+")} ends the demo and offers to play again`, async () => {
+      const { page, problems } = await open("?ok&window&sound=none&start=30");
+      await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000 });
+      for (const key of keys) await page.keyboard.down(key);
+      for (const key of [...keys].reverse()) await page.keyboard.up(key);
+      await page.waitForFunction(() => document.body.dataset.state === "ended", { timeout: 20000 });
+      assert.equal(await state(page), "ended");
+      await page.waitForSelector("#play-again:not([hidden]), #ended:not([hidden])");
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+});
