@@ -591,9 +591,17 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       };
       auto Stretch = [&](int stretchX, int stretchEnd, auto alongRow) VELMORA_INLINE {
         F32x4 index = lowLanes + static_cast<float>(stretchX - x0);
+        Colours diffuse = DiffuseAt(stretchX);
+        if constexpr (alongRow) {
+          // The columns are at hand, with nothing to wait for: each block in one pass.
+          for (int blockX = stretchX; blockX < stretchEnd; blockX += kBlock, index += blockStride, diffuse = NextBlock(diffuse)) {
+            Address(blockX, 0, index, alongRow);
+            Filter(blockX, 0, diffuse, alongRow);
+          }
+          return;
+        }
         for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, index += blockStride)
           Address(blockX, block, index, alongRow);
-        Colours diffuse = DiffuseAt(stretchX);
         for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, diffuse = NextBlock(diffuse))
           Filter(blockX, block, diffuse, alongRow);
       };
