@@ -1,5 +1,5 @@
 // The fused span kernels of every family the processor runs against the staged path, which does
-// every stage one after another: the same two triangles over a 16 × 16 target with prepared
+// every stage one after another: the same three triangles over a 16 × 16 target with prepared
 // contents, for every state combination that has a fused kernel. Each must agree with it on every
 // pixel and depth value within rounding.
 
@@ -123,11 +123,13 @@ Drawing Draw(const Case& c, std::optional<KernelFamily> family, const std::vecto
     pipeline = staged;
   *fused = pipeline.kernels[0] != staged.kernels[0];
 
-  // A triangle receding to the right with texture repeats, and one that crosses it, with spans
-  // of every length modulo four. The fused kernels shade diffuse colour linearly on the screen,
-  // so with perspective on the colours are the same at every corner.
+  // A triangle receding to the right with texture repeats, one that crosses it, with spans of
+  // every length modulo four, and one with the texture row the same along each screen row and
+  // under a texel a pixel, as a sprite has, across both edges of the texture. The fused kernels
+  // shade diffuse colour linearly on the screen, so with perspective on the colours are the same
+  // at every corner.
   const bool gouraud = !c.perspective;
-  const RasterVertex triangles[2][3] = {
+  const RasterVertex triangles[3][3] = {
       {Vertex(0.5f, 0.5f, 0.1f, 1.0f, -0.3f, 0.2f, 255, 40, 128, 200),
        Vertex(15.5f, 3.0f, 0.9f, 0.25f, 2.5f, 0.1f, gouraud ? 30 : 255, gouraud ? 255 : 40, gouraud ? 60 : 128,
               gouraud ? 90 : 200),
@@ -136,6 +138,9 @@ Drawing Draw(const Case& c, std::optional<KernelFamily> family, const std::vecto
       {Vertex(16.0f, 16.0f, 0.2f, 0.5f, 1.0f, 1.0f, 255, 255, 255, 128),
        Vertex(5.3f, 1.2f, 0.6f, 0.9f, 0.0f, 0.0f, 255, 255, 255, 128),
        Vertex(0.0f, 11.0f, 0.4f, 0.6f, 3.0f, -1.0f, 255, 255, 255, 128)},
+      {Vertex(1.0f, 2.0f, 0.02f, 1.0f, -0.2f, 0.95f, 255, 200, 120, 150),
+       Vertex(14.5f, 2.0f, 0.02f, 1.0f, 1.3f, 0.95f, 255, 200, 120, 150),
+       Vertex(3.0f, 15.0f, 0.06f, 1.0f, 0.1f, -0.6f, 255, 200, 120, 150)},
   };
   for (const auto& corners : triangles) {
     SetupOptions options{CullMode::None, c.perspective, ScissorRect{0, 0, kSize, kSize}, kTextureSize, kTextureSize};

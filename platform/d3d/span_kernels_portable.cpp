@@ -11,6 +11,7 @@
 #include "platform/d3d/fused_spans.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "platform/d3d/vector128.h"
@@ -165,6 +166,32 @@ VELMORA_INLINE inline void BilinearSums(const std::uint8_t* quads, const std::ui
                               : __builtin_shufflevector(pairs01, pairs23, 0, 4, 1, 5);
     const U8x16 bytes = As<U8x16>(rows);
     return MultiplyAddPairs(WidenLow(bytes), As<I16x8>(upper)) + MultiplyAddPairs(WidenHigh(bytes), As<I16x8>(lower));
+  };
+  sums[0] = channel(blueGreen01, blueGreen23, false);
+  sums[1] = channel(blueGreen01, blueGreen23, true);
+  sums[2] = channel(redAlpha01, redAlpha23, false);
+  if constexpr (Alpha) sums[3] = channel(redAlpha01, redAlpha23, true);
+}
+
+// Four pixels' bilinear samples along a texture row whose downward blend is done, one pixel to a
+// 32-bit lane as BilinearSums gives them: from each pixel's column and the next (channels in
+// 16-bit lanes, 64 times the blend down) at byte offsets at, and the pixels' weights across.
+template <bool Alpha>
+VELMORA_INLINE inline void ColumnSums(const std::uint8_t* columns, const std::uint32_t* at, I32x4 across, I32x4 sums[4]) {
+  const U16x8 c0 = Load<U16x8>(columns + at[0]), c1 = Load<U16x8>(columns + at[1]);
+  const U16x8 c2 = Load<U16x8>(columns + at[2]), c3 = Load<U16x8>(columns + at[3]);
+  // Each channel of a pixel's column beside the same of the next: pixels 0 and 1, 2 and 3.
+  auto pairs = [](U16x8 a, U16x8 b, bool second) VELMORA_INLINE {
+    const U16x8 here = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+    const U16x8 next = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+    return As<U64x2>(second ? __builtin_shufflevector(here, next, 4, 12, 5, 13, 6, 14, 7, 15)
+                            : __builtin_shufflevector(here, next, 0, 8, 1, 9, 2, 10, 3, 11));
+  };
+  const U64x2 blueGreen01 = pairs(c0, c1, false), blueGreen23 = pairs(c2, c3, false);
+  const U64x2 redAlpha01 = pairs(c0, c1, true), redAlpha23 = pairs(c2, c3, true);
+  auto channel = [&](U64x2 pixels01, U64x2 pixels23, bool second) VELMORA_INLINE {
+    const U64x2 four = second ? __builtin_shufflevector(pixels01, pixels23, 1, 3) : __builtin_shufflevector(pixels01, pixels23, 0, 2);
+    return MultiplyAddPairs(As<I16x8>(four), As<I16x8>(across));
   };
   sums[0] = channel(blueGreen01, blueGreen23, false);
   sums[1] = channel(blueGreen01, blueGreen23, true);
@@ -476,13 +503,56 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       alignas(16) I32x4 weights[kStretchBlocks][4];  // upper and lower rows' of each half
       alignas(16) I16x8 passing[kStretchBlocks];
       unsigned passingBits[kStretchBlocks];
-      auto AddressHalf = [&](int block, int half, F32x4 index) VELMORA_INLINE {
-        I32x4 uFixed, vFixed;
-        TexelCoordinates(index, &uFixed, &vFixed);
-        Store(quadOffsets[block] + 4 * half, TexelOffsets(uFixed, vFixed));
-        BilinearWeights(uFixed, vFixed, &weights[block][2 * half], &weights[block][2 * half + 1]);
+
+      // Rows along which the texture row stays the same (no perspective, and v the same across)
+      // and that take a texel or less per pixel, as sprites and backdrops drawn flat on the screen
+      // do: the blend down the texture, the same for every pixel, is done once for each texel
+      // column a stretch reaches, and each pixel then blends two columns across. The sums are the
+      // integers the quads give.
+      const bool alongRow = !perspective && planes[1].dx == 0.0 && std::fabs(planes[0].dx) <= 64.0;
+      constexpr int kColumns = kStretchBlocks * kBlock + 16;
+      alignas(16) std::uint16_t columns[kColumns][4];
+      int firstColumn = 0;
+      // The columns the lanes of the stretch reach and the next of each, with one to spare at
+      // either end; false when more than fit, as with coordinates far out of range.
+      auto PrepareColumns = [&](int stretchX, int stretchEnd) VELMORA_INLINE {
+        const float first = static_cast<float>(stretchX - x0);
+        const float last = first + static_cast<float>((stretchEnd - stretchX + kBlock - 1) / kBlock * kBlock - 1);
+        const I32x4 ends = Truncate(F32x4{first, last, 0.0f, 0.0f} * uStep + uStart);
+        const int lowest = std::min(ends[0], ends[1]) >> kFractionBits, highest = std::max(ends[0], ends[1]) >> kFractionBits;
+        if (highest - lowest > kColumns - 6) return false;
+        firstColumn = lowest - 1;
+        const int count = highest + 3 - firstColumn;
+        const std::int32_t v = Truncate(vStart)[0];
+        const int fy = v & 63;
+        const std::uint32_t* upper = sampler.texels + ((v >> kFractionBits) & (sampler.height - 1)) * sampler.rowLength;
+        const std::uint32_t* lower = upper + sampler.rowLength;
+        const I16x8 down = As<I16x8>(I32x4{} + ((64 - fy) | fy << 16));
+        // Two columns at a time: a texel and its right neighbour, with the two below them.
+        for (int c = 0; c < count; c += 2) {
+          const int at = (firstColumn + c) & (sampler.width - 1);
+          const U8x16 both = __builtin_shufflevector(LoadLow<U8x16>(upper + at), LoadLow<U8x16>(lower + at), 0, 16, 1, 17, 2,
+                                                     18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+          Store(columns[c], PackSigned(MultiplyAddPairs(WidenLow(both), down), MultiplyAddPairs(WidenHigh(both), down)));
+        }
+        return true;
       };
-      auto Address = [&](int blockX, int block, F32x4 index) VELMORA_INLINE {
+
+      auto AddressHalf = [&](int block, int half, F32x4 index, auto alongRow) VELMORA_INLINE {
+        if constexpr (alongRow) {
+          const I32x4 uFixed = Truncate(index * uStep + uStart);
+          // The byte offset of the pixel's column, eight bytes each.
+          Store(quadOffsets[block] + 4 * half, ((uFixed >> kFractionBits) - firstColumn) << 3);
+          const I32x4 fx = uFixed & 63;
+          weights[block][2 * half] = (fx << 16) - fx + 64;  // the words 64 − fx and fx
+        } else {
+          I32x4 uFixed, vFixed;
+          TexelCoordinates(index, &uFixed, &vFixed);
+          Store(quadOffsets[block] + 4 * half, TexelOffsets(uFixed, vFixed));
+          BilinearWeights(uFixed, vFixed, &weights[block][2 * half], &weights[block][2 * half + 1]);
+        }
+      };
+      auto Address = [&](int blockX, int block, F32x4 index, auto alongRow) VELMORA_INLINE {
         unsigned bits;
         if constexpr (Depth == DepthBuffer::None) {
           bits = 0xFFu >> (kBlock - std::min(x1 - blockX, kBlock));
@@ -493,16 +563,22 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         }
         passingBits[block] = bits;
         if (!bits) return;
-        AddressHalf(block, 0, index);
+        AddressHalf(block, 0, index, alongRow);
         // A half with no pixel inside the span is left out; nothing reads its values.
-        if (x1 - blockX > 4) AddressHalf(block, 1, index + halfStride);
+        if (x1 - blockX > 4) AddressHalf(block, 1, index + halfStride, alongRow);
       };
-      auto Filter = [&](int blockX, int block, const Colours& diffuse) VELMORA_INLINE {
+      auto Filter = [&](int blockX, int block, const Colours& diffuse, auto alongRow) VELMORA_INLINE {
         const unsigned bits = passingBits[block];
         if (!bits) return;
         I32x4 low[4] = {}, high[4] = {};
-        BilinearSums<kAlpha>(sampler.quads, quadOffsets[block], weights[block][0], weights[block][1], low);
-        if (bits >> 4) BilinearSums<kAlpha>(sampler.quads, quadOffsets[block] + 4, weights[block][2], weights[block][3], high);
+        if constexpr (alongRow) {
+          const std::uint8_t* columnBytes = reinterpret_cast<const std::uint8_t*>(columns);
+          ColumnSums<kAlpha>(columnBytes, quadOffsets[block], weights[block][0], low);
+          if (bits >> 4) ColumnSums<kAlpha>(columnBytes, quadOffsets[block] + 4, weights[block][2], high);
+        } else {
+          BilinearSums<kAlpha>(sampler.quads, quadOffsets[block], weights[block][0], weights[block][1], low);
+          if (bits >> 4) BilinearSums<kAlpha>(sampler.quads, quadOffsets[block] + 4, weights[block][2], weights[block][3], high);
+        }
         const I32x4 half = I32x4{} + 2048;
         Colours texels = {Rounded(low[0], high[0], roundingRedBlue[0], roundingRedBlue[1]),
                           Rounded(low[1], high[1], roundingGreen[0], roundingGreen[1]),
@@ -513,20 +589,34 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         const I16x8 pass = Depth == DepthBuffer::None ? Inside(blockX) : passing[block];
         WriteBlock(targetRow + blockX, blockX, pass, bits, texels);
       };
+      auto Stretch = [&](int stretchX, int stretchEnd, auto alongRow) VELMORA_INLINE {
+        F32x4 index = lowLanes + static_cast<float>(stretchX - x0);
+        Colours diffuse = DiffuseAt(stretchX);
+        if constexpr (alongRow) {
+          // The columns are at hand, with nothing to wait for: each block in one pass.
+          for (int blockX = stretchX; blockX < stretchEnd; blockX += kBlock, index += blockStride, diffuse = NextBlock(diffuse)) {
+            Address(blockX, 0, index, alongRow);
+            Filter(blockX, 0, diffuse, alongRow);
+          }
+          return;
+        }
+        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, index += blockStride)
+          Address(blockX, block, index, alongRow);
+        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, diffuse = NextBlock(diffuse))
+          Filter(blockX, block, diffuse, alongRow);
+      };
       // A span of one block, as most of a small triangle's are, skips the stretch's bookkeeping.
-      if (x1 - x0 <= kBlock) {
-        Address(x0, 0, lowLanes);
-        Filter(x0, 0, colour);
+      if (x1 - x0 <= kBlock && !alongRow) {
+        Address(x0, 0, lowLanes, std::false_type{});
+        Filter(x0, 0, colour, std::false_type{});
         continue;
       }
       for (int stretchX = x0; stretchX < x1; stretchX += kStretchBlocks * kBlock) {
         const int stretchEnd = std::min(x1, stretchX + kStretchBlocks * kBlock);
-        F32x4 index = lowLanes + static_cast<float>(stretchX - x0);
-        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, index += blockStride)
-          Address(blockX, block, index);
-        Colours diffuse = DiffuseAt(stretchX);
-        for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, diffuse = NextBlock(diffuse))
-          Filter(blockX, block, diffuse);
+        if (alongRow && PrepareColumns(stretchX, stretchEnd))
+          Stretch(stretchX, stretchEnd, std::true_type{});
+        else
+          Stretch(stretchX, stretchEnd, std::false_type{});
       }
     }
   }
