@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/host/frame_pixels.h"
 #include "platform/host/setup_answers.h"
 #include "platform/sound/sound_state.h"
 #include "platform/win32/dialogs.h"
@@ -197,39 +198,24 @@ void WebHost::PresentFrame(const PixelTarget& frame, int screenX, int screenY) {
   const size_t size = static_cast<size_t>(frame.width) * frame.height * 4;
   if (rgba.size() != size) rgba.resize(size);
   std::uint8_t* out = rgba.data();
-  const bool is565 = frame.bitsPerPixel == 16 && frame.greenMask == 0x07E0;
-  const bool isXrgb = frame.bitsPerPixel == 32 && frame.redMask == 0x00FF0000 && frame.blueMask == 0x000000FF;
-  for (int y = 0; y < frame.height; ++y) {
-    const std::uint8_t* row = frame.bits + y * frame.pitch;
-    if (is565) {
-      const auto* pixels = reinterpret_cast<const std::uint16_t*>(row);
+  auto convert = [&](const auto& pixels) {
+    for (int y = 0; y < frame.height; ++y) {
+      const std::uint8_t* row = frame.bits + y * frame.pitch;
       for (int x = 0; x < frame.width; ++x, out += 4) {
-        const unsigned c = pixels[x];
-        // Channels widened by repeating their top bits, as ReadPixel (and so every shot) does.
-        out[0] = static_cast<std::uint8_t>((c >> 11) << 3 | (c >> 13));
-        out[1] = static_cast<std::uint8_t>((c >> 5 & 63) << 2 | (c >> 9 & 3));
-        out[2] = static_cast<std::uint8_t>((c & 31) << 3 | (c >> 2 & 7));
-        out[3] = 255;
-      }
-    } else if (isXrgb) {
-      const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
-      for (int x = 0; x < frame.width; ++x, out += 4) {
-        const std::uint32_t c = pixels[x];
-        out[0] = static_cast<std::uint8_t>(c >> 16);
-        out[1] = static_cast<std::uint8_t>(c >> 8);
-        out[2] = static_cast<std::uint8_t>(c);
-        out[3] = 255;
-      }
-    } else {
-      for (int x = 0; x < frame.width; ++x, out += 4) {
-        const Rgb c = ReadPixel(frame, x, y);
-        out[0] = c.red;
-        out[1] = c.green;
-        out[2] = c.blue;
+        const frame_pixels::Channels c = pixels.At(row, x);
+        out[0] = static_cast<std::uint8_t>(c.red);
+        out[1] = static_cast<std::uint8_t>(c.green);
+        out[2] = static_cast<std::uint8_t>(c.blue);
         out[3] = 255;
       }
     }
-  }
+  };
+  if (frame_pixels::IsRgb565(frame))
+    convert(frame_pixels::Rgb565{});
+  else if (frame_pixels::IsXrgb8888(frame))
+    convert(frame_pixels::Xrgb8888{});
+  else
+    convert(frame_pixels::AnyPixels{&frame});
   velmora_web_present(rgba.data(), frame.width, frame.height);
 }
 

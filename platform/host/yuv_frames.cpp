@@ -2,15 +2,18 @@
 
 #include <cstring>
 
+#include "platform/host/frame_pixels.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
 
-struct Channels {
-  int red, green, blue;
-};
+using frame_pixels::AnyPixels;
+using frame_pixels::Channels;
+using frame_pixels::Rgb565;
+using frame_pixels::Xrgb8888;
 
 // Luma of one pixel; chroma of the sum of four, so that a block's colour is averaged first.
 inline std::uint8_t Luma(Channels c) { return static_cast<std::uint8_t>(((47 * c.red + 157 * c.green + 16 * c.blue + 128) >> 8) + 16); }
@@ -20,29 +23,6 @@ inline std::uint8_t BlueDifference(Channels sum) {
 inline std::uint8_t RedDifference(Channels sum) {
   return static_cast<std::uint8_t>((112 * sum.red - 102 * sum.green - 10 * sum.blue + 512 + (128 << 10)) >> 10);
 }
-
-struct Rgb565 {
-  static Channels At(const std::uint8_t* row, int x) {
-    std::uint16_t p;
-    std::memcpy(&p, row + 2 * x, 2);
-    const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-    return {r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2};
-  }
-};
-
-struct Xrgb8888 {
-  static Channels At(const std::uint8_t* row, int x) {
-    return {row[4 * x + 2], row[4 * x + 1], row[4 * x]};
-  }
-};
-
-struct AnyPixels {
-  const PixelTarget* frame;
-  Channels At(const std::uint8_t* row, int x) const {
-    const Rgb c = ReadPixel(*frame, x, static_cast<int>((row - frame->bits) / frame->pitch));
-    return {c.red, c.green, c.blue};
-  }
-};
 
 // Chroma columns from firstColumn on; the columns before it are done already.
 template <typename Pixels>
@@ -142,14 +122,14 @@ std::size_t Yuv420Size(int width, int height) {
 }
 
 void ConvertToYuv420(const PixelTarget& frame, std::uint8_t* planes) {
-  if (frame.bitsPerPixel == 16 && frame.redMask == 0xF800 && frame.greenMask == 0x07E0 && frame.blueMask == 0x001F) {
+  if (frame_pixels::IsRgb565(frame)) {
     int done = 0;
 #if defined(__SSE2__)
     done = Convert565Blocks(frame, planes);
 #endif
     Convert(frame, Rgb565{}, planes, done);
   }
-  else if (frame.bitsPerPixel == 32 && frame.redMask == 0xFF0000 && frame.greenMask == 0xFF00 && frame.blueMask == 0xFF)
+  else if (frame_pixels::IsXrgb8888(frame))
     Convert(frame, Xrgb8888{}, planes);
   else
     Convert(frame, AnyPixels{&frame}, planes);
