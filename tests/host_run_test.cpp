@@ -113,14 +113,17 @@ TEST(HostRun, RefusesAShotsFolderItCannotWriteInto) {
   EXPECT_EQ(outcome.message, "velmora: cannot write shots: the folder " + locked + " is not writable\n");
 }
 
-// Stand-ins for ffmpeg, so that each way it can fail happens every time. The first run takes
-// the frames on its standard input ("-i -"); the second joins pictures and music into its last
-// argument.
+// Stand-ins for ffmpeg, so that each way it can fail happens every time. Two runs take the
+// frames and the music ("-f s16le") on their standard input ("-i -"); the last joins pictures and
+// music into its last argument.
 constexpr char kEncodesAndJoins[] =
     "for last; do :; done\n"
     "case \" $* \" in *\" -i - \"*) cat >/dev/null ;; *) echo video >\"$last\" ;; esac\n";
 constexpr char kEndsAtOnce[] = "exit 0\n";
 constexpr char kCannotEncode[] = "cat >/dev/null\nexit 1\n";
+constexpr char kCannotEncodeMusic[] =
+    "for last; do :; done\n"
+    "case \" $* \" in *\" -f s16le \"*) cat >/dev/null; exit 1 ;; *\" -i - \"*) cat >/dev/null ;; *) echo video >\"$last\" ;; esac\n";
 constexpr char kJoinsHalf[] =
     "for last; do :; done\n"
     "case \" $* \" in *\" -i - \"*) cat >/dev/null ;; *) echo half >\"$last\"; exit 1 ;; esac\n";
@@ -156,6 +159,10 @@ TEST(HostRun, ReportsACaptureThatFailsDuringTheRunAndLeavesNoPartOfIt) {
       {"encoder fails", kCannotEncode, "demo.mkv", "", 1,
        "velmora: capture failed: ffmpeg could not encode the pictures of @/demo.mkv (exit code 1); nothing was written "
        "to @/demo.mkv\n",
+       {}},
+      {"music encoder fails", kCannotEncodeMusic, "demo.mp4", "", 1,
+       "velmora: capture failed: ffmpeg could not encode the music of @/demo.mp4 (exit code 1); nothing was written "
+       "to @/demo.mp4\n",
        {}},
       {"joining fails half-way", kJoinsHalf, "demo.webm", "", 1,
        "velmora: capture failed: ffmpeg could not join the pictures and the music into @/demo.webm (exit code 1); "

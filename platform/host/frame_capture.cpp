@@ -39,6 +39,16 @@ void Put16(std::FILE* file, std::uint16_t value) {
   std::fwrite(bytes, 1, 2, file);
 }
 
+// Interleaved 16-bit samples as the little-endian bytes WAV files and ffmpeg's s16le expect.
+void LittleEndianSamples(const std::int16_t* samples, std::size_t count, std::vector<std::uint8_t>& bytes) {
+  bytes.resize(count * 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto sample = static_cast<std::uint16_t>(samples[i]);
+    bytes[i * 2] = static_cast<std::uint8_t>(sample);
+    bytes[i * 2 + 1] = static_cast<std::uint8_t>(sample >> 8);
+  }
+}
+
 std::string Extension(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   const size_t dot = name.rfind('.');
@@ -153,12 +163,7 @@ bool WavWriter::Open(const std::string& wavPath) {
 bool WavWriter::Write(const std::int16_t* stereo, std::size_t count, int newRate) {
   if (!file || failed) return false;
   rate = newRate;
-  bytes.resize(count * 4);
-  for (std::size_t i = 0; i < count * 2; ++i) {
-    const auto sample = static_cast<std::uint16_t>(stereo[i]);
-    bytes[i * 2] = static_cast<std::uint8_t>(sample);
-    bytes[i * 2 + 1] = static_cast<std::uint8_t>(sample >> 8);
-  }
+  LittleEndianSamples(stereo, count * 2, bytes);
   failed = std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size();
   frames += count;
   return !failed;
@@ -213,10 +218,6 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
     return nullptr;
   }
   capture->workFolder = pattern;
-  if (!capture->wav.Open(capture->workFolder + "/music.wav")) {
-    error = "cannot write the music of the capture";
-    return nullptr;
-  }
   const bool webm = extension == ".webm";
   std::vector<std::string> arguments = {
       "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
@@ -246,7 +247,9 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
 FrameCapture::~FrameCapture() {
   feed.Finish();
   if (encoderInput >= 0) close(encoderInput);
+  if (musicInput >= 0) close(musicInput);
   if (encoderProcess > 0) Wait(encoderProcess);
+  if (musicProcess > 0) Wait(musicProcess);
   if (!workFolder.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(workFolder, ignored);
@@ -379,8 +382,26 @@ bool EncoderFeed::Finish() {
 
 bool FrameCapture::AddAudio(const std::int16_t* stereo, std::size_t frames, int rate) {
   if (failed) return false;
-  errno = 0;
-  if (!wav.Write(stereo, frames, rate)) Fail(WriteFailure(wav.Path()));
+  if (!video) {
+    errno = 0;
+    if (!wav.Write(stereo, frames, rate)) Fail(WriteFailure(wav.Path()));
+    return !failed;
+  }
+  if (musicProcess < 0 && !StartMusicEncoder(rate)) return false;
+  LittleEndianSamples(stereo, frames * 2, musicBytes);
+  if (!WriteAll(musicInput, musicBytes.data(), musicBytes.size())) failed = musicStopped = true;
+  return !failed;
+}
+
+// The music is encoded while the run goes on, so that joining it to the pictures at the end
+// is a copy. It is little beside the pictures: a pipe holds seconds of it.
+bool FrameCapture::StartMusicEncoder(int rate) {
+  const bool webm = Extension(path) == ".webm";
+  const std::vector<std::string> arguments = {
+      "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "s16le", "-ar", std::to_string(rate), "-ac", "2", "-i", "-",
+      "-c:a", webm ? "libopus" : "aac", "-b:a", "192k", workFolder + "/music.mka"};
+  musicProcess = Spawn(arguments, &musicInput);
+  if (musicProcess < 0) Fail("cannot start ffmpeg to encode the music of " + path);
   return !failed;
 }
 
@@ -408,19 +429,27 @@ bool FrameCapture::Close(std::string& error) {
 
 bool FrameCapture::CloseVideo(std::string& error) {
   if (!feed.Finish()) failed = encoderStopped = true;
-  errno = 0;
-  if (!wav.Close() && !failed) Fail(WriteFailure(wav.Path()));
   close(encoderInput);
   encoderInput = -1;
+  const bool music = musicProcess > 0;
+  if (music) {
+    close(musicInput);
+    musicInput = -1;
+  }
   const int encoding = Wait(encoderProcess);
-  encoderProcess = -1;
+  const int musicEncoding = music ? Wait(musicProcess) : 0;
+  encoderProcess = musicProcess = -1;
   std::string why;
   if (encoderStopped)
     why = "ffmpeg ended (" + Describe(encoding) + ") before it took every frame of " + path;
+  else if (musicStopped)
+    why = "ffmpeg ended (" + Describe(musicEncoding) + ") before it took all the music of " + path;
   else if (failed)
     why = failure;
   else if (!Succeeded(encoding))
     why = "ffmpeg could not encode the pictures of " + path + " (" + Describe(encoding) + ")";
+  else if (music && !Succeeded(musicEncoding))
+    why = "ffmpeg could not encode the music of " + path + " (" + Describe(musicEncoding) + ")";
   if (!why.empty()) {
     // The pictures so far live in the private folder, which goes with the capture.
     error = "capture failed: " + why + "; nothing was written to " + path;
@@ -429,10 +458,10 @@ bool FrameCapture::CloseVideo(std::string& error) {
 
   const bool webm = Extension(path) == ".webm";
   const std::string partial = PartialName(path);
-  const std::vector<std::string> join = {
-      "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", workFolder + (webm ? "/pictures.webm" : "/pictures.mkv"),
-      "-i", workFolder + "/music.wav", "-c:v", "copy", "-c:a", webm ? "libopus" : "aac", "-b:a", "192k",
-      "-shortest", partial};
+  std::vector<std::string> join = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y",
+                                   "-i", workFolder + (webm ? "/pictures.webm" : "/pictures.mkv")};
+  if (music) join.insert(join.end(), {"-i", workFolder + "/music.mka", "-shortest"});
+  join.insert(join.end(), {"-c", "copy", partial});
   const pid_t joining = Spawn(join, nullptr);
   const int joined = joining < 0 ? -1 : Wait(joining);
   std::error_code renaming;

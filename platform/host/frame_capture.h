@@ -1,6 +1,7 @@
 #pragma once
 // Writes a run's pictures and music: a video file through ffmpeg (.mp4, .mkv, .webm), or a
-// folder of numbered PNG frames with the music as a WAV file. A capture that fails leaves
+// folder of numbered PNG frames with the music as a WAV file. A video's pictures and music are
+// encoded side by side while the run goes on, each by its own ffmpeg, and joined at the end. A capture that fails leaves
 // nothing half-written behind: the video file appears only once it is whole, and the frames
 // and music of a failed folder capture are removed.
 
@@ -74,6 +75,7 @@ class FrameCapture {
   // One frame as presented (no bits: black), scaled into the capture's size with its aspect kept
   // when it has another size. False once the capture has failed: nothing more is written.
   bool AddFrame(const PixelTarget& frame);
+  // Interleaved stereo at the capture's one rate (that of the first call).
   bool AddAudio(const std::int16_t* stereo, std::size_t frames, int rate);
   // Finishes the files. On failure, error says why and what became of the partial capture.
   bool Close(std::string& error);
@@ -87,6 +89,7 @@ class FrameCapture {
   // The frame at the capture's size, on black: 8-bit RGB for picture files, 8-8-8 pixels for a video.
   void Letterbox(const PixelTarget& frame);
   void Fail(const std::string& why);
+  bool StartMusicEncoder(int rate);
   bool CloseVideo(std::string& error);
   // The frames and music written so far into a folder capture.
   void RemoveFolderCapture();
@@ -98,11 +101,15 @@ class FrameCapture {
   std::string workFolder;  // private: the video's pictures and music before they are joined
   std::vector<std::uint8_t> scaled;
   EncoderFeed feed;
-  WavWriter wav;
-  int encoderInput = -1;  // ffmpeg's standard input
+  WavWriter wav;           // a folder capture's music
+  int encoderInput = -1;  // the pictures' ffmpeg's standard input
   int encoderProcess = -1;
+  int musicInput = -1;  // the music's, started with the first music
+  int musicProcess = -1;
+  std::vector<std::uint8_t> musicBytes;
   std::uint64_t framesWritten = 0;
   bool failed = false;
-  bool encoderStopped = false;  // ffmpeg stopped reading frames; its exit says more
+  bool encoderStopped = false;  // an ffmpeg stopped reading; its exit says more
+  bool musicStopped = false;
   std::string failure;          // why, when failed otherwise
 };

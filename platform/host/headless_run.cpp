@@ -66,6 +66,8 @@ bool HeadlessRun::Finish() {
   if (!capture) return !shotMissing;
   progress.EndLine();
   std::string error;
+  // A failed write of the music fails the capture, which Close then reports.
+  WriteCaptureMusic(true);
   const bool written = capture->Close(error);
   if (written)
     progress.Finished(options.capturePath);
@@ -130,19 +132,33 @@ void HeadlessRun::WriteShot(double time) {
 
 void HeadlessRun::WriteCaptureStep() {
   bool captured = capture->AddFrame(lastFrame);
-  // The music of exactly this sixtieth of a second, from the same clock as the picture.
-  const int rate = audio.IsOpen() ? audio.Rate() : kSilentRate;
-  static std::vector<std::int16_t> samples;
-  const std::size_t frames = FramesInInterval(rate, captureSteps, kCaptureRate);
-  samples.resize(frames * 2);
-  RenderMusicSamples(samples.data(), frames);
-  captured = capture->AddAudio(samples.data(), frames, rate) && captured;
   ++captureSteps;
+  captured = WriteCaptureMusic(false) && captured;
   // A capture that cannot go on makes the rest of the run pointless.
   if (!captured)
     EndRun();
   else
     progress.FrameCaptured(capture->FramesWritten(), static_cast<double>(captureSteps) / kCaptureRate);
+}
+
+bool HeadlessRun::WriteCaptureMusic(bool ending) {
+  if (musicRate == 0) {
+    if (audio.IsOpen())
+      musicRate = audio.Rate();
+    else if (ending)
+      musicRate = kSilentRate;
+    else
+      return true;
+  }
+  for (; musicSteps < captureSteps; ++musicSteps) {
+    // The music of exactly this sixtieth of a second, from the same clock as the picture; the
+    // steps before the output opened, and after it closed, are silent.
+    const std::size_t frames = FramesInInterval(musicRate, musicSteps, kCaptureRate);
+    samples.assign(frames * 2, 0);
+    if (musicSteps + 1 == captureSteps && audio.Rate() == musicRate) RenderMusicSamples(samples.data(), frames);
+    if (!capture->AddAudio(samples.data(), frames, musicRate)) return false;
+  }
+  return true;
 }
 
 void HeadlessRun::ClockMoved() {

@@ -40,6 +40,10 @@ class HeadlessRun : public HeadlessHost {
   const std::vector<std::uint8_t>& LastFrameRgb();
   void WriteShot(double time);
   void WriteCaptureStep();
+  // The music of the capture steps taken so far. A capture has one rate, that of the music's
+  // output: the steps before it opens are written as silence once its rate is known (or, when it
+  // never opens, at the end).
+  bool WriteCaptureMusic(bool ending);
   // Ends the run through the Escape key, as a person would.
   void EndRun();
 
@@ -60,6 +64,9 @@ class HeadlessRun : public HeadlessHost {
   size_t nextShot = 0;
   bool ending = false;
   std::uint64_t captureSteps = 0;
+  std::uint64_t musicSteps = 0;  // steps whose music is written
+  int musicRate = 0;             // the capture's, once known
+  std::vector<std::int16_t> samples;
   CaptureProgress progress;
   bool shotMissing = false;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -361,6 +362,53 @@ TEST(DemoRun, ARunStartedLaterShowsWhatAWholeRunShowsFromThatMomentOn) {
   ASSERT_GE(captured.size(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), captured.begin()));
   EXPECT_NE(std::count(expected.begin(), expected.end(), 0), static_cast<long>(expected.size())) << "silence proves nothing";
+}
+
+// The mono samples at 8 kHz of a video's music, as ffmpeg decodes them.
+std::vector<std::int16_t> DecodedMusic(const std::filesystem::path& video) {
+  const std::string command = "ffmpeg -v error -i '" + video.string() + "' -vn -ac 1 -ar 8000 -f s16le -";
+  std::vector<std::int16_t> samples;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    std::int16_t block[4096];
+    while (const size_t count = std::fread(block, sizeof block[0], std::size(block), pipe))
+      samples.insert(samples.end(), block, block + count);
+    pclose(pipe);
+  }
+  return samples;
+}
+
+// The loading screen is captured before the music's output opens: its silence is written at the
+// rate the music then plays at, so that the music starts in the video where the demo does at
+// every rate the dialog offers, and lasts as long as the pictures.
+TEST(DemoRun, ACapturesMusicStartsWithTheDemoAtEveryRate) {
+  if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg here";
+  const std::filesystem::path folder = FreshFolder("velmora-demo-capture-rates");
+  std::filesystem::current_path(folder);
+  std::filesystem::copy_file(std::filesystem::path(VELMORA_GENERATED_DIR) / "Traumati.xm", folder / "Traumati.xm");
+
+  std::vector<double> onsets, lengths;
+  for (const int rate : {48000, 22000, 8000}) {
+    SCOPED_TRACE(rate);
+    HostOptions options;
+    options.headless = true;
+    options.window = true;
+    options.until = 3.5;
+    options.rate = rate;
+    options.capturePath = (folder / ("music-" + std::to_string(rate) + ".mkv")).string();
+    ASSERT_EQ(RunDemo(options), 0);
+    const std::vector<std::int16_t> music = DecodedMusic(options.capturePath);
+    const auto sound = std::find_if(music.begin(), music.end(), [](std::int16_t s) { return std::abs(s) > 200; });
+    ASSERT_NE(sound, music.end()) << "no music in the capture";
+    onsets.push_back(static_cast<double>(sound - music.begin()) / 8000);
+    lengths.push_back(static_cast<double>(music.size()) / 8000);
+  }
+  // Within AAC's delay of 1024 samples, which is 0.13 s at 8 kHz; the loading screen lasts 3 s.
+  EXPECT_GT(onsets[0], 3.0) << "the loading screen's silence";
+  EXPECT_NEAR(onsets[1], onsets[0], 0.15);
+  EXPECT_NEAR(onsets[2], onsets[0], 0.15);
+  EXPECT_GT(lengths[0], 6.0) << "the run from the start to 3.5 s of demo time";
+  EXPECT_NEAR(lengths[1], lengths[0], 0.15);
+  EXPECT_NEAR(lengths[2], lengths[0], 0.15);
 }
 
 }  // namespace
