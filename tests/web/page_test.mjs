@@ -196,3 +196,25 @@ describe("keys", () => {
     });
   }
 });
+
+describe("benchmark", () => {
+  test("?bench times the native benchmark's scene stretches and shows them as a table and as JSON", async () => {
+    const native = execFileSync(path.join(root, "build/bench/velmora-bench-scene-frames"), ["--benchmark_list_tests"],
+      { encoding: "utf8" }).trim().split("\n").map((line) => {
+      const [, name, frames] = /^(.*)\/iterations:(\d+)$/.exec(line);
+      return { name, frames: Number(frames) };
+    });
+    const { page, problems } = await open("?bench");
+    await page.waitForFunction(() => document.getElementById("bench-result").textContent, { timeout: 600000 });
+    const result = JSON.parse(await page.evaluate(() => document.getElementById("bench-result").textContent));
+    assert.deepEqual(result.map(({ name, frames }) => ({ name, frames })), native);
+    for (const row of result) {
+      assert.ok(row.ms_per_frame > 0 && row.worst_ms >= row.ms_per_frame, `${row.name}: ${JSON.stringify(row)}`);
+    }
+    const table = await page.$$eval("#bench-table tr", (rows) => rows.map((row) => row.firstChild.textContent));
+    assert.deepEqual(table, native.map(({ name }) => name));
+    assert.equal(await state(page), "bench");
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
