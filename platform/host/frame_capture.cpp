@@ -27,6 +27,9 @@ namespace {
 constexpr const char* kVideoPreset = "ultrafast";
 constexpr const char* kVideoQuality = "18.5";
 constexpr const char* kVideoTools = "bframes=3:b-adapt=0:cabac=1:aq-mode=1";
+// VP9's real-time mode at its own default speed encodes these pictures at five frames a second
+// here; speed 6, with rows in parallel, at 80, for an SSIM 0.0025 lower.
+constexpr const char* kVp9Speed = "6";
 
 void Put32(std::FILE* file, std::uint32_t value) {
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
@@ -68,7 +71,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, int* stdinPipe) {
   posix_spawn_file_actions_init(&actions);
   int pipeEnds[2] = {-1, -1};
   if (stdinPipe) {
-    if (pipe(pipeEnds) != 0) return -1;
+    // Closed on exec, so that no other child holds an encoder's input open (dup2 gives the
+    // child's standard input without the flag).
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
   }
@@ -228,7 +233,10 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
       webm ? "-deadline" : "-preset", webm ? "realtime" : kVideoPreset,
       webm ? "-b:v" : "-crf", webm ? "6M" : kVideoQuality,
       capture->workFolder + (webm ? "/pictures.webm" : "/pictures.mkv")};
-  if (!webm) arguments.insert(arguments.end() - 1, {"-x264-params", kVideoTools});
+  if (webm)
+    arguments.insert(arguments.end() - 1, {"-cpu-used", kVp9Speed, "-row-mt", "1"});
+  else
+    arguments.insert(arguments.end() - 1, {"-x264-params", kVideoTools});
   // ffmpeg reads its input from the pipe only: nothing else of the command line is ours to fear.
   capture->encoderProcess = Spawn(arguments, &capture->encoderInput);
   if (capture->encoderProcess < 0) {
