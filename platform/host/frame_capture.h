@@ -1,9 +1,9 @@
 #pragma once
 // Writes a run's pictures and music: a video file through ffmpeg (.mp4, .mkv, .webm), or a
 // folder of numbered PNG frames with the music as a WAV file. A video's pictures and music are
-// encoded side by side while the run goes on, each by its own ffmpeg, and joined at the end. A capture that fails leaves
-// nothing half-written behind: the video file appears only once it is whole, and the frames
-// and music of a failed folder capture are removed.
+// encoded side by side while the run goes on, each by its own ffmpeg, and joined at the end. A
+// capture that fails leaves nothing half-written behind: the video file appears only once it is
+// whole, and the frames and music of a failed folder capture are removed.
 
 #include <condition_variable>
 #include <cstdint>
@@ -101,7 +101,7 @@ class FrameCapture {
   std::string workFolder;  // private: the video's pictures and music before they are joined
   std::vector<std::uint8_t> scaled;
   EncoderFeed feed;
-  WavWriter wav;           // a folder capture's music
+  WavWriter wav;          // a folder capture's music
   int encoderInput = -1;  // the pictures' ffmpeg's standard input
   int encoderProcess = -1;
   int musicInput = -1;  // the music's, started with the first music
@@ -109,7 +109,7 @@ class FrameCapture {
   std::vector<std::uint8_t> musicBytes;
   std::uint64_t framesWritten = 0;
   bool failed = false;
-  bool encoderStopped = false;  // an ffmpeg stopped reading; its exit says more
-  bool musicStopped = false;
-  std::string failure;          // why, when failed otherwise
+  // The pictures' or the music's ffmpeg stopped reading; its exit says more.
+  bool encoderStopped = false, musicStopped = false;
+  std::string failure;  // why, when failed otherwise
 };

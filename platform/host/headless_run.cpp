@@ -141,11 +141,11 @@ void HeadlessRun::WriteCaptureStep() {
     progress.FrameCaptured(capture->FramesWritten(), static_cast<double>(captureSteps) / kCaptureRate);
 }
 
-bool HeadlessRun::WriteCaptureMusic(bool ending) {
+bool HeadlessRun::WriteCaptureMusic(bool runOver) {
   if (musicRate == 0) {
     if (audio.IsOpen())
       musicRate = audio.Rate();
-    else if (ending)
+    else if (runOver)
       musicRate = kSilentRate;
     else
       return true;

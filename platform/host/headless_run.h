@@ -43,7 +43,7 @@ class HeadlessRun : public HeadlessHost {
   // The music of the capture steps taken so far. A capture has one rate, that of the music's
   // output: the steps before it opens are written as silence once its rate is known (or, when it
   // never opens, at the end).
-  bool WriteCaptureMusic(bool ending);
+  bool WriteCaptureMusic(bool runOver);
   // Ends the run through the Escape key, as a person would.
   void EndRun();
 
