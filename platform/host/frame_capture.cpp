@@ -202,7 +202,8 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
   capture->width = width;
   capture->height = height;
   const std::string extension = Extension(path);
-  capture->video = extension == ".mp4" || extension == ".mkv" || extension == ".webm";
+  capture->webm = extension == ".webm";
+  capture->video = extension == ".mp4" || extension == ".mkv" || capture->webm;
   capture->scaled.assign(static_cast<size_t>(width) * height * (capture->video ? 4 : 3), 0);
 
   if (!capture->video) {
@@ -223,7 +224,7 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
     return nullptr;
   }
   capture->workFolder = pattern;
-  const bool webm = extension == ".webm";
+  const bool webm = capture->webm;
   std::vector<std::string> arguments = {
       "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
       std::to_string(width) + "x" + std::to_string(height), "-r", "60", "-i", "-",
@@ -232,7 +233,7 @@ std::unique_ptr<FrameCapture> FrameCapture::Open(const std::string& path, int wi
       "-c:v", webm ? "libvpx-vp9" : "libx264",
       webm ? "-deadline" : "-preset", webm ? "realtime" : kVideoPreset,
       webm ? "-b:v" : "-crf", webm ? "6M" : kVideoQuality,
-      capture->workFolder + (webm ? "/pictures.webm" : "/pictures.mkv")};
+      capture->PicturesFile()};
   if (webm)
     arguments.insert(arguments.end() - 1, {"-cpu-used", kVp9Speed, "-row-mt", "1"});
   else
@@ -404,7 +405,6 @@ bool FrameCapture::AddAudio(const std::int16_t* stereo, std::size_t frames, int 
 // The music is encoded while the run goes on, so that joining it to the pictures at the end
 // is a copy. It is little beside the pictures: a pipe holds seconds of it.
 bool FrameCapture::StartMusicEncoder(int rate) {
-  const bool webm = Extension(path) == ".webm";
   const std::vector<std::string> arguments = {
       "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "s16le", "-ar", std::to_string(rate), "-ac", "2", "-i", "-",
       "-c:a", webm ? "libopus" : "aac", "-b:a", "192k", workFolder + "/music.mka"};
@@ -464,10 +464,8 @@ bool FrameCapture::CloseVideo(std::string& error) {
     return false;
   }
 
-  const bool webm = Extension(path) == ".webm";
   const std::string partial = PartialName(path);
-  std::vector<std::string> join = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y",
-                                   "-i", workFolder + (webm ? "/pictures.webm" : "/pictures.mkv")};
+  std::vector<std::string> join = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", PicturesFile()};
   if (music) join.insert(join.end(), {"-i", workFolder + "/music.mka", "-shortest"});
   join.insert(join.end(), {"-c", "copy", partial});
   const pid_t joining = Spawn(join, nullptr);

@@ -90,12 +90,15 @@ class FrameCapture {
   void Letterbox(const PixelTarget& frame);
   void Fail(const std::string& why);
   bool StartMusicEncoder(int rate);
+  // The encoded pictures in the private folder, before they are joined to the music.
+  std::string PicturesFile() const { return workFolder + (webm ? "/pictures.webm" : "/pictures.mkv"); }
   bool CloseVideo(std::string& error);
   // The frames and music written so far into a folder capture.
   void RemoveFolderCapture();
 
   std::string path;
   bool video = false;
+  bool webm = false;  // VP9 and Opus instead of H.264 and AAC
   int width = 0, height = 0;
   bool madeFolder = false;  // a folder capture's folder did not exist before
   std::string workFolder;  // private: the video's pictures and music before they are joined
