@@ -92,10 +92,16 @@ struct DepthCompare {
 };
 
 // Eight 5-6-5 pixels' channels, widened by repeating their high bits: each a multiply-high by a
-// factor that places the field and its copy.
+// factor that places the field and its copy, or, where that is slow, two shifts from the field
+// moved to the top of the lane.
 inline Colours Unpack565(U16x8 pixels) {
-  return {MultiplyHigh(pixels << 11, Splat(0x0108)), MultiplyHigh(pixels & 0x07E0, Splat(0x2080)),
-          MultiplyHigh(pixels & 0xF800, Splat(0x0108)), U16x8{}};
+  if constexpr (kOneInstructionMultiplyHigh) {
+    return {MultiplyHigh(pixels << 11, Splat(0x0108)), MultiplyHigh(pixels & 0x07E0, Splat(0x2080)),
+            MultiplyHigh(pixels & 0xF800, Splat(0x0108)), U16x8{}};
+  } else {
+    const U16x8 blue = pixels << 11, green = (pixels << 5) & 0xFC00, red = pixels & 0xF800;
+    return {(blue >> 8) | (blue >> 13), (green >> 8) | (green >> 14), (red >> 8) | (red >> 13), U16x8{}};
+  }
 }
 
 inline U16x8 Pack565(U16x8 blue, U16x8 green, U16x8 red) {
@@ -112,8 +118,8 @@ inline Colours Unpack8888(U32x4 low, U32x4 high) {
 
 inline void Pack8888(const Colours& c, U32x4* low, U32x4* high) {
   const U16x8 blueGreen = c.b | (c.g << 8), redAlpha = c.r | (c.a << 8);
-  *low = As<U32x4>(__builtin_shufflevector(blueGreen, redAlpha, 0, 8, 1, 9, 2, 10, 3, 11));
-  *high = As<U32x4>(__builtin_shufflevector(blueGreen, redAlpha, 4, 12, 5, 13, 6, 14, 7, 15));
+  *low = As<U32x4>(InterleaveLow(blueGreen, redAlpha));
+  *high = As<U32x4>(InterleaveHigh(blueGreen, redAlpha));
 }
 
 // Texture times diffuse, t·d/255 as (t·257)·d'/2^24 with d' = d·257, exact for d = 255.
@@ -139,9 +145,11 @@ inline Colours BlendByAlpha(const Colours& source, const Colours& target) {
 // kernels round them (6 bits): across the upper row of its quad the words (64 − fx)(64 − fy) and
 // fx(64 − fy), across the lower row (64 − fx)fy and fx·fy, one pixel to a 32-bit lane.
 VELMORA_INLINE inline void BilinearWeights(I32x4 u64, I32x4 v64, I32x4* upper, I32x4* lower) {
-  const I32x4 fx = u64 & 63, fy = v64 & 63;
-  const I32x4 across = (fx << 16) - fx + 64;  // the words 64 − fx and fx
-  const I32x4 down = fy | (fy << 16), up = 0x00400040 - down;  // the words fy, and 64 − fy
+  // Written so that the compiler keeps shifts: a 32-bit multiply, which it would otherwise make of
+  // them, is slow in SSE4.1 and WebAssembly.
+  const I32x4 fx = u64 & 63;
+  const I32x4 across = (fx << 16) | (64 - fx);  // the words 64 − fx and fx
+  const I32x4 down = ((v64 << 16) | v64) & 0x003F003F, up = 0x00400040 - down;  // the words fy, and 64 − fy
   *lower = As<I32x4>(As<I16x8>(across) * As<I16x8>(down));
   *upper = As<I32x4>(As<I16x8>(across) * As<I16x8>(up));
 }
@@ -156,14 +164,11 @@ VELMORA_INLINE inline void BilinearSums(const std::uint8_t* quads, const std::ui
   const U16x8 q0 = Load<U16x8>(quads + at[0]), q1 = Load<U16x8>(quads + at[1]);
   const U16x8 q2 = Load<U16x8>(quads + at[2]), q3 = Load<U16x8>(quads + at[3]);
   // Word pairs of pixels 0 and 1, and of 2 and 3: blue and green, then red and alpha.
-  const U32x4 blueGreen01 = As<U32x4>(__builtin_shufflevector(q0, q1, 0, 8, 1, 9, 2, 10, 3, 11));
-  const U32x4 blueGreen23 = As<U32x4>(__builtin_shufflevector(q2, q3, 0, 8, 1, 9, 2, 10, 3, 11));
-  const U32x4 redAlpha01 = As<U32x4>(__builtin_shufflevector(q0, q1, 4, 12, 5, 13, 6, 14, 7, 15));
-  const U32x4 redAlpha23 = As<U32x4>(__builtin_shufflevector(q2, q3, 4, 12, 5, 13, 6, 14, 7, 15));
+  const U32x4 blueGreen01 = As<U32x4>(InterleaveLow(q0, q1)), blueGreen23 = As<U32x4>(InterleaveLow(q2, q3));
+  const U32x4 redAlpha01 = As<U32x4>(InterleaveHigh(q0, q1)), redAlpha23 = As<U32x4>(InterleaveHigh(q2, q3));
   // A channel's upper pairs of the four pixels, then its lower pairs.
   auto channel = [&](U32x4 pairs01, U32x4 pairs23, bool second) VELMORA_INLINE {
-    const U32x4 rows = second ? __builtin_shufflevector(pairs01, pairs23, 2, 6, 3, 7)
-                              : __builtin_shufflevector(pairs01, pairs23, 0, 4, 1, 5);
+    const U32x4 rows = second ? InterleaveHigh(pairs01, pairs23) : InterleaveLow(pairs01, pairs23);
     const U8x16 bytes = As<U8x16>(rows);
     return MultiplyAddPairs(WidenLow(bytes), As<I16x8>(upper)) + MultiplyAddPairs(WidenHigh(bytes), As<I16x8>(lower));
   };
@@ -182,15 +187,13 @@ VELMORA_INLINE inline void ColumnSums(const std::uint8_t* columns, const std::ui
   const U16x8 c2 = Load<U16x8>(columns + at[2]), c3 = Load<U16x8>(columns + at[3]);
   // Each channel of a pixel's column beside the same of the next: pixels 0 and 1, 2 and 3.
   auto pairs = [](U16x8 a, U16x8 b, bool second) VELMORA_INLINE {
-    const U16x8 here = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
-    const U16x8 next = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
-    return As<U64x2>(second ? __builtin_shufflevector(here, next, 4, 12, 5, 13, 6, 14, 7, 15)
-                            : __builtin_shufflevector(here, next, 0, 8, 1, 9, 2, 10, 3, 11));
+    const U16x8 here = InterleaveLow(a, b), next = InterleaveHigh(a, b);
+    return As<U64x2>(second ? InterleaveHigh(here, next) : InterleaveLow(here, next));
   };
   const U64x2 blueGreen01 = pairs(c0, c1, false), blueGreen23 = pairs(c2, c3, false);
   const U64x2 redAlpha01 = pairs(c0, c1, true), redAlpha23 = pairs(c2, c3, true);
   auto channel = [&](U64x2 pixels01, U64x2 pixels23, bool second) VELMORA_INLINE {
-    const U64x2 four = second ? __builtin_shufflevector(pixels01, pixels23, 1, 3) : __builtin_shufflevector(pixels01, pixels23, 0, 2);
+    const U64x2 four = second ? InterleaveHigh(pixels01, pixels23) : InterleaveLow(pixels01, pixels23);
     return MultiplyAddPairs(As<I16x8>(four), As<I16x8>(across));
   };
   sums[0] = channel(blueGreen01, blueGreen23, false);
@@ -310,8 +313,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     I32x4 roundingRedBlue[2], roundingGreen[2];
     if constexpr (kDitherInFilter) {
       auto rounding = [](U16x8 dither, bool high) VELMORA_INLINE {
-        const U16x8 words = high ? __builtin_shufflevector(dither, U16x8{}, 4, 12, 5, 13, 6, 14, 7, 15)
-                                 : __builtin_shufflevector(dither, U16x8{}, 0, 8, 1, 9, 2, 10, 3, 11);
+        const U16x8 words = high ? InterleaveHigh(dither, U16x8{}) : InterleaveLow(dither, U16x8{});
         return (As<I32x4>(words) << 12) + 2048;
       };
       roundingRedBlue[0] = rounding(ditherRedBlue, false);
@@ -390,8 +392,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       } else {
         U32x4 low, high;
         Pack8888({Saturated(c.b), Saturated(c.g), Saturated(c.r), Saturated(c.a) & alphaKept}, &low, &high);
-        const I32x4 passLow = As<I32x4>(__builtin_shufflevector(pass, pass, 0, 0, 1, 1, 2, 2, 3, 3));
-        const I32x4 passHigh = As<I32x4>(__builtin_shufflevector(pass, pass, 4, 4, 5, 5, 6, 6, 7, 7));
+        const I32x4 passLow = As<I32x4>(InterleaveLow(pass, pass)), passHigh = As<I32x4>(InterleaveHigh(pass, pass));
         WriteWhole(pixels, blockX, Select(passLow, low, Load<U32x4>(pixels)), Select(passHigh, high, Load<U32x4>(pixels + 4)));
       }
     };
@@ -433,8 +434,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           const std::int64_t first = depth32Start + depth32Step * (blockX - x0);
           auto lane = [&](int i) VELMORA_INLINE { return static_cast<std::uint32_t>((first + depth32Step * i) >> kDepth32FractionBits); };
           const U32x4 incomingLow = {lane(0), lane(1), lane(2), lane(3)}, incomingHigh = {lane(4), lane(5), lane(6), lane(7)};
-          const I32x4 insideLow = As<I32x4>(__builtin_shufflevector(inside, inside, 0, 0, 1, 1, 2, 2, 3, 3));
-          const I32x4 insideHigh = As<I32x4>(__builtin_shufflevector(inside, inside, 4, 4, 5, 5, 6, 6, 7, 7));
+          const I32x4 insideLow = As<I32x4>(InterleaveLow(inside, inside));
+          const I32x4 insideHigh = As<I32x4>(InterleaveHigh(inside, inside));
           const I32x4 passLow = compare.Passes(insideLow, incomingLow, storedLow);
           const I32x4 passHigh = compare.Passes(insideHigh, incomingHigh, storedHigh);
           if (compare.write)
@@ -446,23 +447,24 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     };
 
     // Texture coordinates of the lanes at index in fixed point (kFractionBits); never negative
-    // inside the triangle.
+    // inside the triangle. Beyond ±2^22 (thousands of repeats) they come out wrong, but within the
+    // texture: texel offsets keep only the bits that address it.
     auto TexelCoordinates = [&](F32x4 index, I32x4* uFixed, I32x4* vFixed) VELMORA_INLINE {
       const F32x4 uOverW = index * uStep + uStart, vOverW = index * vStep + vStart;
       if (perspective) {
         const F32x4 w = 1.0f / (index * rhwStep + rhwStart);
-        *uFixed = Truncate(uOverW * w);
-        *vFixed = Truncate(vOverW * w);
+        *uFixed = TruncateSmall(uOverW * w);
+        *vFixed = TruncateSmall(vOverW * w);
       } else {
-        *uFixed = Truncate(uOverW);
-        *vFixed = Truncate(vOverW);
+        *uFixed = TruncateSmall(uOverW);
+        *vFixed = TruncateSmall(vOverW);
       }
     };
 
     // Texel numbers (point) or quad byte offsets (bilinear) of those coordinates.
     auto TexelOffsets = [&](I32x4 uFixed, I32x4 vFixed) VELMORA_INLINE {
       if constexpr (Texture == Texturing::Bilinear) {
-        return ((uFixed >> (kFractionBits - 4)) & columnBits) | ((vFixed << rowShift) & rowBits);
+        return ((uFixed >> (kFractionBits - 4)) & columnBits) | (ShiftLeft(vFixed, rowShift) & rowBits);
       } else {
         const I32x4 column = (uFixed >> kFractionBits) & wrapX;
         // The row number straight into the upper half.
@@ -514,11 +516,15 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       alignas(16) std::uint16_t columns[kColumns][4];
       int firstColumn = 0;
       // The columns the lanes of the stretch reach and the next of each, with one to spare at
-      // either end; false when more than fit, as with coordinates far out of range.
+      // either end; false when more than fit, or when coordinates are too far out for the lanes'
+      // columns to be found exactly, which their offsets into the columns rely on.
       auto PrepareColumns = [&](int stretchX, int stretchEnd) VELMORA_INLINE {
         const float first = static_cast<float>(stretchX - x0);
         const float last = first + static_cast<float>((stretchEnd - stretchX + kBlock - 1) / kBlock * kBlock - 1);
-        const I32x4 ends = Truncate(F32x4{first, last, 0.0f, 0.0f} * uStep + uStart);
+        const F32x4 endValues = F32x4{first, last, 0.0f, 0.0f} * uStep + uStart;
+        constexpr float kExact = 0x1p21f;
+        if (!(std::fabs(endValues[0]) < kExact && std::fabs(endValues[1]) < kExact)) return false;
+        const I32x4 ends = TruncateSmall(endValues);
         const int lowest = std::min(ends[0], ends[1]) >> kFractionBits, highest = std::max(ends[0], ends[1]) >> kFractionBits;
         if (highest - lowest > kColumns - 6) return false;
         firstColumn = lowest - 1;
@@ -531,8 +537,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         // Two columns at a time: a texel and its right neighbour, with the two below them.
         for (int c = 0; c < count; c += 2) {
           const int at = (firstColumn + c) & (sampler.width - 1);
-          const U8x16 both = __builtin_shufflevector(LoadLow<U8x16>(upper + at), LoadLow<U8x16>(lower + at), 0, 16, 1, 17, 2,
-                                                     18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+          const U8x16 both = InterleaveLow(LoadLow<U8x16>(upper + at), LoadLow<U8x16>(lower + at));
           Store(columns[c], PackSigned(MultiplyAddPairs(WidenLow(both), down), MultiplyAddPairs(WidenHigh(both), down)));
         }
         return true;
@@ -540,11 +545,11 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
 
       auto AddressHalf = [&](int block, int half, F32x4 index, auto alongRow) VELMORA_INLINE {
         if constexpr (alongRow) {
-          const I32x4 uFixed = Truncate(index * uStep + uStart);
+          const I32x4 uFixed = TruncateSmall(index * uStep + uStart);
           // The byte offset of the pixel's column, eight bytes each.
           Store(quadOffsets[block] + 4 * half, ((uFixed >> kFractionBits) - firstColumn) << 3);
           const I32x4 fx = uFixed & 63;
-          weights[block][2 * half] = (fx << 16) - fx + 64;  // the words 64 − fx and fx
+          weights[block][2 * half] = (fx << 16) | (64 - fx);  // the words 64 − fx and fx, as above
         } else {
           I32x4 uFixed, vFixed;
           TexelCoordinates(index, &uFixed, &vFixed);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -66,12 +67,75 @@ inline V Select(Mask mask, V chosen, V otherwise) {
   return (chosen & bits) | (otherwise & ~bits);
 }
 
+template <typename V>
+constexpr int kLanes = sizeof(V) / sizeof(std::declval<V>()[0]);
+
+// The lanes of a's and b's low halves (InterleaveLow) or high halves (InterleaveHigh) in turn:
+// a0 b0 a1 b1 … In WebAssembly through the shuffle builtin, which the compiler emits as written:
+// a generic shuffle may come out with lanes it does not need left as zero, which the browser then
+// no longer recognises as the one-instruction unpack it is.
+template <typename V>
+inline V InterleaveLow(V a, V b) {
+#if defined(__wasm_simd128__)
+  const v128_t x = As<v128_t>(a), y = As<v128_t>(b);
+  if constexpr (kLanes<V> == 16)
+    return As<V>(wasm_i8x16_shuffle(x, y, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+  else if constexpr (kLanes<V> == 8)
+    return As<V>(wasm_i16x8_shuffle(x, y, 0, 8, 1, 9, 2, 10, 3, 11));
+  else if constexpr (kLanes<V> == 4)
+    return As<V>(wasm_i32x4_shuffle(x, y, 0, 4, 1, 5));
+  else
+    return As<V>(wasm_i64x2_shuffle(x, y, 0, 2));
+#else
+  if constexpr (kLanes<V> == 16)
+    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  else if constexpr (kLanes<V> == 8)
+    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+  else if constexpr (kLanes<V> == 4)
+    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  else
+    return __builtin_shufflevector(a, b, 0, 2);
+#endif
+}
+
+template <typename V>
+inline V InterleaveHigh(V a, V b) {
+#if defined(__wasm_simd128__)
+  const v128_t x = As<v128_t>(a), y = As<v128_t>(b);
+  if constexpr (kLanes<V> == 16)
+    return As<V>(wasm_i8x16_shuffle(x, y, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+  else if constexpr (kLanes<V> == 8)
+    return As<V>(wasm_i16x8_shuffle(x, y, 4, 12, 5, 13, 6, 14, 7, 15));
+  else if constexpr (kLanes<V> == 4)
+    return As<V>(wasm_i32x4_shuffle(x, y, 2, 6, 3, 7));
+  else
+    return As<V>(wasm_i64x2_shuffle(x, y, 1, 3));
+#else
+  if constexpr (kLanes<V> == 16)
+    return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  else if constexpr (kLanes<V> == 8)
+    return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+  else if constexpr (kLanes<V> == 4)
+    return __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  else
+    return __builtin_shufflevector(a, b, 1, 3);
+#endif
+}
+
 // The low and high halves' bytes, each followed by a zero byte: bytes widened to 16-bit lanes.
 inline I16x8 WidenLow(U8x16 v) {
-  return As<I16x8>(__builtin_shufflevector(v, U8x16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+#if defined(__wasm_simd128__)
+  return As<I16x8>(wasm_u16x8_extend_low_u8x16(As<v128_t>(v)));
+#else
+  return As<I16x8>(InterleaveLow(v, U8x16{}));
+#endif
 }
 inline I16x8 WidenHigh(U8x16 v) {
-  return As<I16x8>(__builtin_shufflevector(v, U8x16{}, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+#if defined(__wasm_simd128__)
+  return As<I16x8>(wasm_u16x8_extend_high_u8x16(As<v128_t>(v)));
+#else
+  return As<I16x8>(InterleaveHigh(v, U8x16{}));
+#endif
 }
 
 inline F32x4 Min(F32x4 a, F32x4 b) {
@@ -110,16 +174,25 @@ inline I16x8 Min(I16x8 a, I16x8 b) {
 #endif
 }
 
-// To the nearest integer, ties to even; values must fit.
+// Every lane shifted left by the same number of bits, known only at run time. In WebAssembly a
+// multiply: the compiler shifts lane by lane when the count was made a vector outside the loop.
+inline I32x4 ShiftLeft(I32x4 v, int bits) {
+#if defined(__wasm_simd128__)
+  return v * (I32x4{} + (1 << bits));
+#else
+  return v << bits;
+#endif
+}
+
+// To the nearest integer, ties to even; values must lie within ±2^22.
 inline I32x4 Round(F32x4 v) {
 #if defined(__SSE2__)
   return As<I32x4>(_mm_cvtps_epi32(As<__m128>(v)));
 #elif defined(__ARM_NEON)
   return As<I32x4>(vcvtnq_s32_f32(As<float32x4_t>(v)));
-#elif defined(__wasm_simd128__)
-  return As<I32x4>(wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_nearest(As<v128_t>(v))));
 #else
   // Below 2^22 in magnitude, adding 1.5 · 2^23 leaves the rounded value in the low mantissa bits.
+  // (WebAssembly's own conversion saturates, which costs several instructions more.)
   const F32x4 magic = F32x4{} + 12582912.0f;
   return As<I32x4>(v + magic) - As<I32x4>(magic);
 #endif
@@ -127,6 +200,16 @@ inline I32x4 Round(F32x4 v) {
 
 // Truncated towards zero; values must fit.
 inline I32x4 Truncate(F32x4 v) { return __builtin_convertvector(v, I32x4); }
+
+// Truncated towards zero, for values within ±2^22: as Truncate, but in WebAssembly the cheaper
+// rounding towards zero as a float and then Round.
+inline I32x4 TruncateSmall(F32x4 v) {
+#if defined(__wasm_simd128__)
+  return Round(As<F32x4>(wasm_f32x4_trunc(As<v128_t>(v))));
+#else
+  return Truncate(v);
+#endif
+}
 
 // Bytes added, clamped at 255.
 inline U8x16 AddSaturate(U8x16 a, U8x16 b) {
@@ -159,6 +242,14 @@ inline I32x4 MultiplyAddPairs(I16x8 a, I16x8 b) {
   return even + odd;
 #endif
 }
+
+// Whether MultiplyHigh is one instruction: WebAssembly has no high multiply, and the widening
+// multiplies that stand in for it cost several times as much as a few shifts.
+#if defined(__wasm_simd128__)
+constexpr bool kOneInstructionMultiplyHigh = false;
+#else
+constexpr bool kOneInstructionMultiplyHigh = true;
+#endif
 
 // The upper 16 bits of each unsigned 16 × 16-bit product.
 inline U16x8 MultiplyHigh(U16x8 a, U16x8 b) {

@@ -17,9 +17,6 @@ const site = path.join(root, "build-web/site");
 const program = path.join(root, "build/velmora");
 const puppeteer = createRequire(path.join(root, "build-web/package.json"))("puppeteer-core");
 
-// The largest difference of a channel the span kernels may make from one another on 16-bit
-// targets (one 5-bit step) and on 32-bit ones.
-const kTolerance = { 16: 9, 32: 4 };
 
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
   ".png": "image/png", ".ttf": "font/ttf", ".xm": "application/octet-stream" };
@@ -113,18 +110,24 @@ describe("frames", () => {
   before(() => { shots = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-web-shots-")); });
   after(() => fs.rmSync(shots, { recursive: true, force: true }));
 
-  // Demo time, start and mode of each shot; the native program draws the same on its virtual clock.
+  // Demo time, start and mode of each shot; the native program draws the same on its virtual clock,
+  // pixel for pixel with the kernels the page has (the portable ones).
   const kShots = [
-    { start: 20, time: 20.5, mode: "1024x768x16", bits: 16 },
-    { start: 150, time: 150.5, mode: "1024x768x16", bits: 16 },
-    { start: 95, time: 95.25, mode: "1280x720x32", bits: 32 },
+    { start: 20, time: 20.5, mode: "1024x768x16" },
+    { start: 150, time: 150.5, mode: "1024x768x16" },
+    { start: 95, time: 95.25, mode: "1280x720x32" },
+    // Sprites drawn flat on the screen, whose texture rows the kernels blend along, and henge's
+    // floor and glass in perspective.
+    { start: 136, time: 137.5, mode: "1024x768x16" },
+    { start: 193, time: 195.25, mode: "1024x768x16" },
   ];
   for (const shot of kShots) {
     test(`at ${shot.time} s in ${shot.mode} as the native program draws it`, async () => {
       const folder = path.join(shots, `${shot.time}-${shot.mode}`);
       fs.mkdirSync(folder);
       execFileSync(program, ["--headless", "--ok", "--sound", "none", "--mode", shot.mode, "--start", String(shot.start),
-        "--until", String(shot.time + 0.5), "--shots", String(shot.time), "--out", folder], { cwd: folder, stdio: "inherit" });
+        "--until", String(shot.time + 0.5), "--shots", String(shot.time), "--out", folder],
+        { cwd: folder, stdio: "inherit", env: { ...process.env, VELMORA_KERNELS: "portable" } });
       const reference = fs.readFileSync(path.join(folder, `shot-${shot.time}.png`)).toString("base64");
 
       const { page, problems } = await open(`?ok&sound=none&mode=${shot.mode}&start=${shot.start}&shot=${shot.time}`);
@@ -155,7 +158,7 @@ describe("frames", () => {
       assert.ok(comparison.shot >= shot.time && comparison.shot < shot.time + 0.01, `held at ${comparison.shot} s`);
       // A frame of the demo, not a blank one.
       assert.ok(comparison.mean > 8, `mean level ${comparison.mean}`);
-      assert.ok(comparison.largest <= kTolerance[shot.bits], `a channel differs by ${comparison.largest}`);
+      assert.equal(comparison.largest, 0, `a channel differs by ${comparison.largest}`);
       assert.deepEqual(problems, []);
       await page.close();
     });
