@@ -40,16 +40,20 @@ struct LeadingLanes {
 inline constexpr LeadingLanes kLeadingLanes;
 
 // The ordered dither of eight pixels from each x & 3, as words to add to red and blue (the same)
-// and to green.
+// and to green; and as the bilinear filter's rounding with the dither in it, 4096 times each
+// (see Rounded), for the kernels that add it there.
 struct DitherWords {
   alignas(16) std::uint16_t redBlue[4][4][kBlock], green[4][4][kBlock];
-  constexpr DitherWords() : redBlue(), green() {
+  alignas(16) std::int32_t redBlueRounding[4][4][kBlock], greenRounding[4][4][kBlock];
+  constexpr DitherWords() : redBlue(), green(), redBlueRounding(), greenRounding() {
     constexpr std::uint8_t kMatrix[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x)
         for (int i = 0; i < kBlock; ++i) {
           redBlue[y][x][i] = kMatrix[y][(x + i) & 3] >> 1;
           green[y][x][i] = kMatrix[y][(x + i) & 3] >> 2;
+          redBlueRounding[y][x][i] = redBlue[y][x][i] * 4096 + 2048;
+          greenRounding[y][x][i] = green[y][x][i] * 4096 + 2048;
         }
   }
 };
@@ -311,15 +315,11 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     // step less a block).
     constexpr bool kDitherInFilter = Target565 && Texture == Texturing::Bilinear && !ModulateDiffuse && Blend != Blending::Alpha;
     I32x4 roundingRedBlue[2], roundingGreen[2];
-    if constexpr (kDitherInFilter) {
-      auto rounding = [](U16x8 dither, bool high) VELMORA_INLINE {
-        const U16x8 words = high ? InterleaveHigh(dither, U16x8{}) : InterleaveLow(dither, U16x8{});
-        return (As<I32x4>(words) << 12) + 2048;
-      };
-      roundingRedBlue[0] = rounding(ditherRedBlue, false);
-      roundingRedBlue[1] = rounding(ditherRedBlue, true);
-      roundingGreen[0] = rounding(ditherGreen, false);
-      roundingGreen[1] = rounding(ditherGreen, true);
+    if (kDitherInFilter && dithered) {
+      const std::int32_t* redBlue = kDitherWords.redBlueRounding[y & 3][x0 & 3];
+      const std::int32_t* green = kDitherWords.greenRounding[y & 3][x0 & 3];
+      roundingRedBlue[0] = Load<I32x4>(redBlue), roundingRedBlue[1] = Load<I32x4>(redBlue + 4);
+      roundingGreen[0] = Load<I32x4>(green), roundingGreen[1] = Load<I32x4>(green + 4);
     } else {
       roundingRedBlue[0] = roundingRedBlue[1] = roundingGreen[0] = roundingGreen[1] = I32x4{} + 2048;
     }
@@ -523,13 +523,14 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         const float last = first + static_cast<float>((stretchEnd - stretchX + kBlock - 1) / kBlock * kBlock - 1);
         const F32x4 endValues = F32x4{first, last, 0.0f, 0.0f} * uStep + uStart;
         constexpr float kExact = 0x1p21f;
-        if (!(std::fabs(endValues[0]) < kExact && std::fabs(endValues[1]) < kExact)) return false;
+        if (!(std::fabs(endValues[0]) < kExact && std::fabs(endValues[1]) < kExact && std::fabs(vStart[0]) < kExact))
+          return false;
         const I32x4 ends = TruncateSmall(endValues);
         const int lowest = std::min(ends[0], ends[1]) >> kFractionBits, highest = std::max(ends[0], ends[1]) >> kFractionBits;
         if (highest - lowest > kColumns - 6) return false;
         firstColumn = lowest - 1;
         const int count = highest + 3 - firstColumn;
-        const std::int32_t v = Truncate(vStart)[0];
+        const std::int32_t v = TruncateSmall(vStart)[0];
         const int fy = v & 63;
         const std::uint32_t* upper = sampler.texels + ((v >> kFractionBits) & (sampler.height - 1)) * sampler.rowLength;
         const std::uint32_t* lower = upper + sampler.rowLength;
