@@ -447,8 +447,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     };
 
     // Texture coordinates of the lanes at index in fixed point (kFractionBits); never negative
-    // inside the triangle. Beyond ±2^22 (thousands of repeats) they come out wrong, but within the
-    // texture: texel offsets keep only the bits that address it.
+    // inside the triangle. Beyond ±2^22 in fixed point (tens of thousands of texels) they may come
+    // out wrong, but within the texture: texel offsets keep only the bits that address it.
     auto TexelCoordinates = [&](F32x4 index, I32x4* uFixed, I32x4* vFixed) VELMORA_INLINE {
       const F32x4 uOverW = index * uStep + uStart, vOverW = index * vStep + vStart;
       if (perspective) {
