@@ -70,56 +70,44 @@ inline V Select(Mask mask, V chosen, V otherwise) {
 template <typename V>
 constexpr int kLanes = sizeof(V) / sizeof(std::declval<V>()[0]);
 
-// The lanes of a's and b's low halves (InterleaveLow) or high halves (InterleaveHigh) in turn:
+// The lanes of a's and b's low halves (High false) or high halves (High true) in turn:
 // a0 b0 a1 b1 … In WebAssembly through the shuffle builtin, which the compiler emits as written:
 // a generic shuffle may come out with lanes it does not need left as zero, which the browser then
 // no longer recognises as the one-instruction unpack it is.
-template <typename V>
-inline V InterleaveLow(V a, V b) {
+template <bool High, typename V>
+inline V Interleave(V a, V b) {
+  constexpr int h = High ? kLanes<V> / 2 : 0;  // the first lane taken from each
 #if defined(__wasm_simd128__)
   const v128_t x = As<v128_t>(a), y = As<v128_t>(b);
   if constexpr (kLanes<V> == 16)
-    return As<V>(wasm_i8x16_shuffle(x, y, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    return As<V>(wasm_i8x16_shuffle(x, y, h, h + 16, h + 1, h + 17, h + 2, h + 18, h + 3, h + 19, h + 4, h + 20, h + 5,
+                                    h + 21, h + 6, h + 22, h + 7, h + 23));
   else if constexpr (kLanes<V> == 8)
-    return As<V>(wasm_i16x8_shuffle(x, y, 0, 8, 1, 9, 2, 10, 3, 11));
+    return As<V>(wasm_i16x8_shuffle(x, y, h, h + 8, h + 1, h + 9, h + 2, h + 10, h + 3, h + 11));
   else if constexpr (kLanes<V> == 4)
-    return As<V>(wasm_i32x4_shuffle(x, y, 0, 4, 1, 5));
+    return As<V>(wasm_i32x4_shuffle(x, y, h, h + 4, h + 1, h + 5));
   else
-    return As<V>(wasm_i64x2_shuffle(x, y, 0, 2));
+    return As<V>(wasm_i64x2_shuffle(x, y, h, h + 2));
 #else
   if constexpr (kLanes<V> == 16)
-    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    return __builtin_shufflevector(a, b, h, h + 16, h + 1, h + 17, h + 2, h + 18, h + 3, h + 19, h + 4, h + 20, h + 5,
+                                   h + 21, h + 6, h + 22, h + 7, h + 23);
   else if constexpr (kLanes<V> == 8)
-    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+    return __builtin_shufflevector(a, b, h, h + 8, h + 1, h + 9, h + 2, h + 10, h + 3, h + 11);
   else if constexpr (kLanes<V> == 4)
-    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    return __builtin_shufflevector(a, b, h, h + 4, h + 1, h + 5);
   else
-    return __builtin_shufflevector(a, b, 0, 2);
+    return __builtin_shufflevector(a, b, h, h + 2);
 #endif
 }
 
 template <typename V>
+inline V InterleaveLow(V a, V b) {
+  return Interleave<false>(a, b);
+}
+template <typename V>
 inline V InterleaveHigh(V a, V b) {
-#if defined(__wasm_simd128__)
-  const v128_t x = As<v128_t>(a), y = As<v128_t>(b);
-  if constexpr (kLanes<V> == 16)
-    return As<V>(wasm_i8x16_shuffle(x, y, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
-  else if constexpr (kLanes<V> == 8)
-    return As<V>(wasm_i16x8_shuffle(x, y, 4, 12, 5, 13, 6, 14, 7, 15));
-  else if constexpr (kLanes<V> == 4)
-    return As<V>(wasm_i32x4_shuffle(x, y, 2, 6, 3, 7));
-  else
-    return As<V>(wasm_i64x2_shuffle(x, y, 1, 3));
-#else
-  if constexpr (kLanes<V> == 16)
-    return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-  else if constexpr (kLanes<V> == 8)
-    return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
-  else if constexpr (kLanes<V> == 4)
-    return __builtin_shufflevector(a, b, 2, 6, 3, 7);
-  else
-    return __builtin_shufflevector(a, b, 1, 3);
-#endif
+  return Interleave<true>(a, b);
 }
 
 // The low and high halves' bytes, each followed by a zero byte: bytes widened to 16-bit lanes.

@@ -17,7 +17,6 @@ const site = path.join(root, "build-web/site");
 const program = path.join(root, "build/velmora");
 const puppeteer = createRequire(path.join(root, "build-web/package.json"))("puppeteer-core");
 
-
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
   ".png": "image/png", ".ttf": "font/ttf", ".xm": "application/octet-stream" };
 
