@@ -375,6 +375,23 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       else
         return Unpack8888(Load<U32x4>(pixels), Load<U32x4>(pixels + 4));
     };
+    // Which of a block's target pixels are white, or black, as lane bits. Adding to white leaves
+    // white (the channels saturate), so an additive block whose passing pixels are all white stays
+    // as it is, as the middle of a burst of sprites does under the sprites drawn over it. Adding
+    // black, as a sprite's margins do, leaves black as it is (the dither alone never carries into a
+    // 5-6-5 channel that is zero).
+    const Pixel white = static_cast<Pixel>(Target565 ? 0xFFFF : output.format == PixelFormat::Argb8888 ? 0xFFFFFFFF : 0x00FFFFFF);
+    auto WhiteOrBlackLanes = [&](const Pixel* pixels, bool black) VELMORA_INLINE {
+      if constexpr (Target565) {
+        const U16x8 target = Load<U16x8>(pixels);
+        const std::uint16_t other = black ? 0 : white;
+        return LaneBits(As<I16x8>((target == white) | (target == other)));
+      } else {
+        const U32x4 whites = U32x4{} + white, blacks = black ? U32x4{} : whites;
+        const U32x4 low = Load<U32x4>(pixels), high = Load<U32x4>(pixels + 4);
+        return LaneBits(PackSigned(As<I32x4>((low == whites) | (low == blacks)), As<I32x4>((high == whites) | (high == blacks))));
+      }
+    };
     // The pixels of pass (bits: its lanes as bits) written with the colours, dithered and packed for
     // a 5-6-5 target; the others stay as they are. Channels above 255 stand for 255.
     auto StorePassing = [&](Pixel* pixels, int blockX, I16x8 pass, unsigned bits, const Colours& c) VELMORA_INLINE {
@@ -515,6 +532,9 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       constexpr int kColumns = kStretchBlocks * kBlock + 16;
       alignas(16) std::uint16_t columns[kColumns][4];
       int firstColumn = 0;
+      // The first and last of the prepared columns (counted from firstColumn) that are not black
+      // (or, where alpha is added, transparent): a pixel between two black columns adds nothing.
+      int firstLit = 0, lastLit = 0;
       // The columns the lanes of the stretch reach and the next of each, with one to spare at
       // either end; false when more than fit, or when coordinates are too far out for the lanes'
       // columns to be found exactly, which their offsets into the columns rely on.
@@ -536,14 +556,26 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         const std::uint32_t* lower = upper + sampler.rowLength;
         const I16x8 down = As<I16x8>(I32x4{} + ((64 - fy) | fy << 16));
         // Two columns at a time: a texel and its right neighbour, with the two below them.
+        firstLit = count, lastLit = -1;
         for (int c = 0; c < count; c += 2) {
           const int at = (firstColumn + c) & (sampler.width - 1);
           const U8x16 both = InterleaveLow(LoadLow<U8x16>(upper + at), LoadLow<U8x16>(lower + at));
-          Store(columns[c], PackSigned(MultiplyAddPairs(WidenLow(both), down), MultiplyAddPairs(WidenHigh(both), down)));
+          const I16x8 two = PackSigned(MultiplyAddPairs(WidenLow(both), down), MultiplyAddPairs(WidenHigh(both), down));
+          Store(columns[c], two);
+          // Four bits a column; alpha counts where it is added too.
+          if (const unsigned lit = LaneBits(two != 0) & (kAlpha ? 0xFF : 0x77)) {
+            firstLit = std::min(firstLit, lit & 0xF ? c : c + 1);
+            lastLit = lit >> 4 ? c + 1 : c;
+          }
         }
         return true;
       };
 
+      // What the filter gives between black columns: nothing, or the dither where it is added there.
+      const I32x4 half = I32x4{} + 2048;
+      const Colours unlit = {Rounded(I32x4{}, I32x4{}, roundingRedBlue[0], roundingRedBlue[1]),
+                             Rounded(I32x4{}, I32x4{}, roundingGreen[0], roundingGreen[1]),
+                             Rounded(I32x4{}, I32x4{}, roundingRedBlue[0], roundingRedBlue[1]), U16x8{}};
       auto AddressHalf = [&](int block, int half, F32x4 index, auto alongRow) VELMORA_INLINE {
         if constexpr (alongRow) {
           const I32x4 uFixed = TruncateSmall(index * uStep + uStart);
@@ -558,14 +590,20 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           BilinearWeights(uFixed, vFixed, &weights[block][2 * half], &weights[block][2 * half + 1]);
         }
       };
-      auto Address = [&](int blockX, int block, F32x4 index, auto alongRow) VELMORA_INLINE {
-        unsigned bits;
+      // The block's lanes that pass the depth test, as bits, and as lanes in passing[block].
+      auto Passing = [&](int blockX, int block, F32x4 index) VELMORA_INLINE {
         if constexpr (Depth == DepthBuffer::None) {
-          bits = 0xFFu >> (kBlock - std::min(x1 - blockX, kBlock));
+          return 0xFFu >> (kBlock - std::min(x1 - blockX, kBlock));
         } else {
           const I16x8 pass = DepthTest(blockX, index, Inside(blockX));
-          bits = LaneBits(pass);
           passing[block] = pass;
+          return LaneBits(pass);
+        }
+      };
+      auto Address = [&](int blockX, int block, F32x4 index, auto alongRow) VELMORA_INLINE {
+        unsigned bits = Passing(blockX, block, index);
+        if constexpr (Blend == Blending::Add) {
+          if (bits && (WhiteOrBlackLanes(targetRow + blockX, false) & bits) == bits) bits = 0;
         }
         passingBits[block] = bits;
         if (!bits) return;
@@ -585,7 +623,6 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           BilinearSums<kAlpha>(sampler.quads, quadOffsets[block], weights[block][0], weights[block][1], low);
           if (bits >> 4) BilinearSums<kAlpha>(sampler.quads, quadOffsets[block] + 4, weights[block][2], weights[block][3], high);
         }
-        const I32x4 half = I32x4{} + 2048;
         Colours texels = {Rounded(low[0], high[0], roundingRedBlue[0], roundingRedBlue[1]),
                           Rounded(low[1], high[1], roundingGreen[0], roundingGreen[1]),
                           Rounded(low[2], high[2], roundingRedBlue[0], roundingRedBlue[1]), U16x8{}};
@@ -595,12 +632,26 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         const I16x8 pass = Depth == DepthBuffer::None ? Inside(blockX) : passing[block];
         WriteBlock(targetRow + blockX, blockX, pass, bits, texels);
       };
+      // Along a row, an additive block whose lanes all lie between black columns (the first lane's
+      // and the last's tell, the columns following the row in order) adds only the dither, if that.
+      auto AddedUnlit = [&](int blockX, F32x4 index) VELMORA_INLINE {
+        const I32x4 ends = (TruncateSmall((index + F32x4{0.0f, 6.0f, 0.0f, 0.0f}) * uStep + uStart) >> kFractionBits) - firstColumn;
+        if (std::max(ends[0], ends[1]) + 1 >= firstLit && std::min(ends[0], ends[1]) <= lastLit) return false;
+        const unsigned bits = Passing(blockX, 0, index);
+        Pixel* pixels = targetRow + blockX;
+        if (bits && (WhiteOrBlackLanes(pixels, true) & bits) != bits)
+          WriteBlock(pixels, blockX, Depth == DepthBuffer::None ? Inside(blockX) : passing[0], bits, unlit);
+        return true;
+      };
       auto Stretch = [&](int stretchX, int stretchEnd, auto alongRow) VELMORA_INLINE {
         F32x4 index = lowLanes + static_cast<float>(stretchX - x0);
         Colours diffuse = DiffuseAt(stretchX);
         if constexpr (alongRow) {
           // The columns are at hand, with nothing to wait for: each block in one pass.
           for (int blockX = stretchX; blockX < stretchEnd; blockX += kBlock, index += blockStride, diffuse = NextBlock(diffuse)) {
+            if constexpr (Blend == Blending::Add) {
+              if (AddedUnlit(blockX, index)) continue;
+            }
             Address(blockX, 0, index, alongRow);
             Filter(blockX, 0, diffuse, alongRow);
           }
