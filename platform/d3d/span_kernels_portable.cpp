@@ -377,7 +377,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     };
     // Which of a block's target pixels are white, or black, as lane bits. Adding to white leaves
     // white (the channels saturate), so an additive block whose passing pixels are all white stays
-    // as it is, as the middle of a burst of sprites does under the sprites drawn over it. Adding
+    // as it is, as the middle of a burst of sprites does under the sprites drawn over it (sprites:
+    // the other rows seldom meet white, and are not looked at for it). Adding
     // black, as a sprite's margins do, leaves black as it is (the dither alone never carries into a
     // 5-6-5 channel that is zero).
     const Pixel white = static_cast<Pixel>(Target565 ? 0xFFFF : output.format == PixelFormat::Argb8888 ? 0xFFFFFFFF : 0x00FFFFFF);
@@ -571,11 +572,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         return true;
       };
 
-      // What the filter gives between black columns: nothing, or the dither where it is added there.
       const I32x4 half = I32x4{} + 2048;
-      const Colours unlit = {Rounded(I32x4{}, I32x4{}, roundingRedBlue[0], roundingRedBlue[1]),
-                             Rounded(I32x4{}, I32x4{}, roundingGreen[0], roundingGreen[1]),
-                             Rounded(I32x4{}, I32x4{}, roundingRedBlue[0], roundingRedBlue[1]), U16x8{}};
       auto AddressHalf = [&](int block, int half, F32x4 index, auto alongRow) VELMORA_INLINE {
         if constexpr (alongRow) {
           const I32x4 uFixed = TruncateSmall(index * uStep + uStart);
@@ -602,7 +599,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       };
       auto Address = [&](int blockX, int block, F32x4 index, auto alongRow) VELMORA_INLINE {
         unsigned bits = Passing(blockX, block, index);
-        if constexpr (Blend == Blending::Add) {
+        if constexpr (Blend == Blending::Add && alongRow) {
           if (bits && (WhiteOrBlackLanes(targetRow + blockX, false) & bits) == bits) bits = 0;
         }
         passingBits[block] = bits;
@@ -634,7 +631,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       };
       // Along a row, an additive block whose lanes all lie between black columns (the first lane's
       // and the last's tell, the columns following the row in order) adds only the dither, if that.
-      auto AddedUnlit = [&](int blockX, F32x4 index) VELMORA_INLINE {
+      auto AddedUnlit = [&](int blockX, F32x4 index, const Colours& unlit) VELMORA_INLINE {
         const I32x4 ends = (TruncateSmall((index + F32x4{0.0f, 6.0f, 0.0f, 0.0f}) * uStep + uStart) >> kFractionBits) - firstColumn;
         if (std::max(ends[0], ends[1]) + 1 >= firstLit && std::min(ends[0], ends[1]) <= lastLit) return false;
         const unsigned bits = Passing(blockX, 0, index);
@@ -647,10 +644,16 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         F32x4 index = lowLanes + static_cast<float>(stretchX - x0);
         Colours diffuse = DiffuseAt(stretchX);
         if constexpr (alongRow) {
+          // What the filter gives between black columns: nothing, or the dither where it is added there.
+          Colours unlit{};
+          if constexpr (Blend == Blending::Add && kDitherInFilter)
+            unlit = {Rounded(I32x4{}, I32x4{}, roundingRedBlue[0], roundingRedBlue[1]),
+                     Rounded(I32x4{}, I32x4{}, roundingGreen[0], roundingGreen[1]),
+                     Rounded(I32x4{}, I32x4{}, roundingRedBlue[0], roundingRedBlue[1]), U16x8{}};
           // The columns are at hand, with nothing to wait for: each block in one pass.
           for (int blockX = stretchX; blockX < stretchEnd; blockX += kBlock, index += blockStride, diffuse = NextBlock(diffuse)) {
             if constexpr (Blend == Blending::Add) {
-              if (AddedUnlit(blockX, index)) continue;
+              if (AddedUnlit(blockX, index, unlit)) continue;
             }
             Address(blockX, 0, index, alongRow);
             Filter(blockX, 0, diffuse, alongRow);
