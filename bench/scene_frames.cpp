@@ -3,7 +3,7 @@
 // scenes shown before it leave on the device, and for as many frames as the schedule shows it
 // at 60 a second, so that the figure is the scene's whole stretch rather than its first moment.
 // One thread draws, as on a single core, with the span kernels VELMORA_KERNELS names (by default the
-// fastest the processor runs), named in the context printed before the table.
+// fastest on the processor), named in the context printed before the table.
 // worst_ms is the slowest of those frames.
 
 #include <benchmark/benchmark.h>

@@ -159,7 +159,8 @@ Drawing Draw(const Case& c, std::optional<KernelFamily> family, const Fixture& f
   *fused = pipeline.kernels[0] != staged.kernels[0];
 
   for (const auto& corners : fixture.triangles) {
-    SetupOptions options{CullMode::None, c.perspective, ScissorRect{0, 0, width, height}, textureSize, textureSize};
+    const auto size = static_cast<float>(textureSize);
+    SetupOptions options{CullMode::None, c.perspective, ScissorRect{0, 0, width, height}, size, size};
     TriangleSetup triangle;
     if (!SetupTriangle(corners[0], corners[1], corners[2], options, &triangle)) continue;
     DrawTriangleRows(pipeline, triangle, triangle.minY, triangle.maxY);
@@ -230,7 +231,7 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
           for (Depth depth : depths)
             for (bool perspective : {false, true})
               for (KernelFamily family : {KernelFamily::Avx512, KernelFamily::Avx2, KernelFamily::Portable}) {
-                if (family > FastestKernelFamily()) continue;
+                if (family > WidestKernelFamily()) continue;
                 if (texture == Texture::None && stage != Stage::Modulate) continue;
                 // Mixed colour and alpha operations are fused only where the alpha never shows.
                 const bool alphaShows = blend == Blend::Alpha || target == PixelFormat::Argb8888;
@@ -290,7 +291,7 @@ TEST(FusedSpanKernels, AddBlackSpriteMarginsAsTheStagedPathDoes) {
     for (Stage stage : {Stage::Modulate, Stage::TextureOnly})
       for (Depth depth : {Depth::None, Depth::Bits16LessEqual})
         for (KernelFamily family : {KernelFamily::Avx512, KernelFamily::Avx2, KernelFamily::Portable}) {
-          if (family > FastestKernelFamily()) continue;
+          if (family > WidestKernelFamily()) continue;
           const Case c{target, Texture::Bilinear, stage, Blend::Add, depth, false};
           SCOPED_TRACE(Describe(c, family));
           bool fused = false, unused = false;

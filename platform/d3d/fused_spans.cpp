@@ -90,7 +90,7 @@ void PrepareSpan(const PixelPipeline& pipeline, const TriangleSetup& triangle, c
 SpanKernel FusedSpanKernel(const PixelPipeline& pipeline, bool bilinear, KernelFamily family) {
   FusedStates states;
   if (!ClassifyFusedStates(pipeline, bilinear, &states)) return nullptr;
-  family = std::min(family, FastestKernelFamily());
+  family = std::min(family, WidestKernelFamily());
   SpanKernel kernel = family == KernelFamily::Avx512 ? Avx512SpanKernel(pipeline, states) : nullptr;
   if (!kernel && family >= KernelFamily::Avx2) kernel = Avx2SpanKernel(pipeline, states);
   return kernel ? kernel : PortableSpanKernel(pipeline, states);

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-KernelFamily FastestKernelFamily() {
+KernelFamily WidestKernelFamily() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const KernelFamily fastest = [] {
+  static const KernelFamily widest = [] {
     // What the AVX-512 kernels use besides the foundation: byte picks (VBMI), the word dot product
     // (VNNI) and the bit instructions of BMI2.
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -17,10 +17,14 @@ KernelFamily FastestKernelFamily() {
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return KernelFamily::Avx2;
     return KernelFamily::Portable;
   }();
-  return fastest;
+  return widest;
 #else
   return KernelFamily::Portable;
 #endif
+}
+
+KernelFamily FastestKernelFamily(KernelFamily widest) {
+  return widest == KernelFamily::Avx2 ? KernelFamily::Portable : widest;
 }
 
 const char* KernelFamilyName(KernelFamily family) {
@@ -32,14 +36,15 @@ const char* KernelFamilyName(KernelFamily family) {
   return "avx512";
 }
 
-KernelFamilyChoice ChooseKernelFamily(const char* value, KernelFamily fastest) {
+KernelFamilyChoice ChooseKernelFamily(const char* value, KernelFamily widest) {
+  const KernelFamily fastest = FastestKernelFamily(widest);
   if (!value || !*value) return {fastest, {}};
   const std::string asked = std::string("VELMORA_KERNELS=") + value + ": ";
   if (std::strcmp(value, "sse2") == 0)
     return {KernelFamily::Portable, asked + "the SSE2 kernels are the portable family now; using portable"};
   for (KernelFamily family : {KernelFamily::Portable, KernelFamily::Avx2, KernelFamily::Avx512}) {
     if (std::strcmp(value, KernelFamilyName(family)) != 0) continue;
-    if (family <= fastest) return {family, {}};
+    if (family <= widest) return {family, {}};
     const char* lacking = family == KernelFamily::Avx512 ? "AVX-512 (with VBMI and VNNI)" : "AVX2";
     return {fastest, asked + "this processor has no " + lacking + "; using " + KernelFamilyName(fastest)};
   }
@@ -48,7 +53,7 @@ KernelFamilyChoice ChooseKernelFamily(const char* value, KernelFamily fastest) {
 
 KernelFamily ChosenKernelFamily() {
   static const KernelFamily chosen = [] {
-    const KernelFamilyChoice choice = ChooseKernelFamily(std::getenv("VELMORA_KERNELS"), FastestKernelFamily());
+    const KernelFamilyChoice choice = ChooseKernelFamily(std::getenv("VELMORA_KERNELS"), WidestKernelFamily());
     if (!choice.note.empty()) std::fprintf(stderr, "velmora: %s\n", choice.note.c_str());
     return choice.family;
   }();

@@ -1,6 +1,6 @@
 #pragma once
 // The families of fused span kernels, one per vector width, and the family a run draws with: the
-// fastest the processor runs, or the one the VELMORA_KERNELS environment variable names.
+// fastest on this processor, or the one the VELMORA_KERNELS environment variable names.
 
 #include <string>
 
@@ -9,7 +9,11 @@
 enum class KernelFamily { Portable, Avx2, Avx512 };
 
 // The widest family this processor runs; it runs every narrower one too.
-KernelFamily FastestKernelFamily();
+KernelFamily WidestKernelFamily();
+
+// The family that draws fastest on a processor whose widest family is widest: AVX-512 where it
+// runs; otherwise the portable family, which draws every scene faster than the AVX2 kernels do.
+KernelFamily FastestKernelFamily(KernelFamily widest);
 
 // "portable", "avx2" or "avx512": the names VELMORA_KERNELS takes.
 const char* KernelFamilyName(KernelFamily family);
@@ -19,9 +23,10 @@ struct KernelFamilyChoice {
   std::string note;  // empty, or one line saying why the family is not the one asked for
 };
 
-// The family a VELMORA_KERNELS value asks for (null or empty: none) on a processor whose widest
-// family is fastest. "sse2", the SSE2 kernels the portable ones replaced, gives the portable family.
-KernelFamilyChoice ChooseKernelFamily(const char* value, KernelFamily fastest);
+// The family a VELMORA_KERNELS value asks for (null or empty: none, the fastest) on a processor whose
+// widest family is widest. "sse2", the SSE2 kernels the portable ones replaced, gives the portable
+// family.
+KernelFamilyChoice ChooseKernelFamily(const char* value, KernelFamily widest);
 
 // The family this run draws with: VELMORA_KERNELS is read the first time, and its note, if any,
 // written then as one line on standard error.

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
   if (argc == 2 && std::strcmp(argv[1], "--kernels") == 0) {
     for (KernelFamily family : {KernelFamily::Portable, KernelFamily::Avx2, KernelFamily::Avx512})
-      if (family <= FastestKernelFamily()) std::printf("%s\n", KernelFamilyName(family));
+      if (family <= WidestKernelFamily()) std::printf("%s\n", KernelFamilyName(family));
     return 0;
   }
   // An option is never taken for the picture's name (write ./-x to name a file so).
