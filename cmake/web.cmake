@@ -17,7 +17,7 @@ list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
   "/platform/host/(sdl_|font_lookup|png_file|frame_capture|yuv_frames|capture_progress|output_checks|run_host|headless_run|window_icon|web_main)")
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "/platform/(win32/gdi_text|sound/music_module)\\.cpp$")
 
-add_compile_options(-msimd128)
+add_compile_options(-msimd128 -mbulk-memory)
 add_library(velmora_platform STATIC ${PLATFORM_SOURCES} ${XFILE_TEMPLATES_SOURCE})
 target_include_directories(velmora_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(velmora_platform PRIVATE VELMORA_VERSION="${PROJECT_VERSION}")
