@@ -377,10 +377,10 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     };
     // Which of a block's target pixels are white, or black, as lane bits. Adding to white leaves
     // white (the channels saturate), so an additive block whose passing pixels are all white stays
-    // as it is, as the middle of a burst of sprites does under the sprites drawn over it (sprites:
-    // the other rows seldom meet white, and are not looked at for it). Adding
+    // as it is, as the middle of a burst of sprites does under the sprites drawn over it. Adding
     // black, as a sprite's margins do, leaves black as it is (the dither alone never carries into a
-    // 5-6-5 channel that is zero).
+    // 5-6-5 channel that is zero). Only sprites' rows, along a texture row, look for either: the
+    // others seldom meet white.
     const Pixel white = static_cast<Pixel>(Target565 ? 0xFFFF : output.format == PixelFormat::Argb8888 ? 0xFFFFFFFF : 0x00FFFFFF);
     auto WhiteOrBlackLanes = [&](const Pixel* pixels, bool black) VELMORA_INLINE {
       if constexpr (Target565) {
@@ -572,7 +572,6 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         return true;
       };
 
-      const I32x4 half = I32x4{} + 2048;
       auto AddressHalf = [&](int block, int half, F32x4 index, auto alongRow) VELMORA_INLINE {
         if constexpr (alongRow) {
           const I32x4 uFixed = TruncateSmall(index * uStep + uStart);
@@ -620,6 +619,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           BilinearSums<kAlpha>(sampler.quads, quadOffsets[block], weights[block][0], weights[block][1], low);
           if (bits >> 4) BilinearSums<kAlpha>(sampler.quads, quadOffsets[block] + 4, weights[block][2], weights[block][3], high);
         }
+        const I32x4 half = I32x4{} + 2048;
         Colours texels = {Rounded(low[0], high[0], roundingRedBlue[0], roundingRedBlue[1]),
                           Rounded(low[1], high[1], roundingGreen[0], roundingGreen[1]),
                           Rounded(low[2], high[2], roundingRedBlue[0], roundingRedBlue[1]), U16x8{}};
