@@ -248,10 +248,11 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
 }
 
 // A sprite drawn flat over 40 of a 48-pixel row (from x = 3, so that its blocks start anywhere),
-// 2.5 pixels a texel: a 16 × 16 texture, opaque as a picture without alpha is, black but for columns
-// 6 to 9. The target has rows of black, of white, of varied colours, and mixed.
-Fixture SpriteWithBlackMargins() {
+// 2.5 pixels a texel, mirrored or not: a 16 × 16 texture, opaque as a picture without alpha is,
+// black but for columns 6 to 9. The target has rows of black, of white, of varied colours, and mixed.
+Fixture SpriteWithBlackMargins(bool mirrored) {
   const float r = 255, g = 200, b = 120;  // a tint, for the stage that modulates
+  const float left = mirrored ? 1.0f : 0.0f, right = 1.0f - left;
   return {48,
           6,
           16,
@@ -273,33 +274,36 @@ Fixture SpriteWithBlackMargins() {
               default: return varied;
             }
           },
-          {{Vertex(3.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.1f, r, g, b, 255), Vertex(43.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.1f, r, g, b, 255),
-            Vertex(3.0f, 6.0f, 0.5f, 1.0f, 0.0f, 0.9f, r, g, b, 255)},
-           {Vertex(43.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.1f, r, g, b, 255), Vertex(43.0f, 6.0f, 0.5f, 1.0f, 1.0f, 0.9f, r, g, b, 255),
-            Vertex(3.0f, 6.0f, 0.5f, 1.0f, 0.0f, 0.9f, r, g, b, 255)}}};
+          {{Vertex(3.0f, 0.0f, 0.5f, 1.0f, left, 0.1f, r, g, b, 255), Vertex(43.0f, 0.0f, 0.5f, 1.0f, right, 0.1f, r, g, b, 255),
+            Vertex(3.0f, 6.0f, 0.5f, 1.0f, left, 0.9f, r, g, b, 255)},
+           {Vertex(43.0f, 0.0f, 0.5f, 1.0f, right, 0.1f, r, g, b, 255), Vertex(43.0f, 6.0f, 0.5f, 1.0f, right, 0.9f, r, g, b, 255),
+            Vertex(3.0f, 6.0f, 0.5f, 1.0f, left, 0.9f, r, g, b, 255)}}};
 }
 
 TEST(FusedSpanKernels, AddBlackSpriteMarginsAsTheStagedPathDoes) {
-  const Fixture fixture = SpriteWithBlackMargins();
-  // The texel pair a pixel's filter takes starts at column floor(0.4x − 1.5): black when neither
-  // is one of columns 6 to 9, whichever way the path rounds (within three tenths of a texel).
-  auto blackPair = [](int x, int) {
-    const double column = 0.4 * x - 1.5;
-    return column < 4.7 || column >= 10.3;
-  };
-  for (PixelFormat target : {PixelFormat::Rgb565, PixelFormat::Xrgb8888, PixelFormat::Argb8888})
-    for (Stage stage : {Stage::Modulate, Stage::TextureOnly})
-      for (Depth depth : {Depth::None, Depth::Bits16LessEqual})
-        for (KernelFamily family : {KernelFamily::Avx512, KernelFamily::Avx2, KernelFamily::Portable}) {
-          if (family > WidestKernelFamily()) continue;
-          const Case c{target, Texture::Bilinear, stage, Blend::Add, depth, false};
-          SCOPED_TRACE(Describe(c, family));
-          bool fused = false, unused = false;
-          const Drawing fast = Draw(c, family, fixture, &fused);
-          const Drawing staged = Draw(c, std::nullopt, fixture, &unused);
-          ASSERT_TRUE(fused);
-          ExpectAgreement(fast, staged, c, fixture, blackPair);
-        }
+  for (bool mirrored : {false, true}) {
+    const Fixture fixture = SpriteWithBlackMargins(mirrored);
+    // The texel pair a pixel's filter takes starts at column floor(0.4x − 1.5), or floor(16.5 − 0.4x)
+    // mirrored: black when neither is one of columns 6 to 9, whichever way the path rounds (within
+    // three tenths of a texel).
+    auto blackPair = [mirrored](int x, int) {
+      const double column = mirrored ? 16.5 - 0.4 * x : 0.4 * x - 1.5;
+      return column < 4.7 || column >= 10.3;
+    };
+    for (PixelFormat target : {PixelFormat::Rgb565, PixelFormat::Xrgb8888, PixelFormat::Argb8888})
+      for (Stage stage : {Stage::Modulate, Stage::TextureOnly})
+        for (Depth depth : {Depth::None, Depth::Bits16LessEqual})
+          for (KernelFamily family : {KernelFamily::Avx512, KernelFamily::Avx2, KernelFamily::Portable}) {
+            if (family > WidestKernelFamily()) continue;
+            const Case c{target, Texture::Bilinear, stage, Blend::Add, depth, false};
+            SCOPED_TRACE(Describe(c, family) + (mirrored ? ", mirrored" : ""));
+            bool fused = false, unused = false;
+            const Drawing fast = Draw(c, family, fixture, &fused);
+            const Drawing staged = Draw(c, std::nullopt, fixture, &unused);
+            ASSERT_TRUE(fused);
+            ExpectAgreement(fast, staged, c, fixture, blackPair);
+          }
+  }
 }
 
 }  // namespace
