@@ -379,8 +379,8 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
     // white (the channels saturate), so an additive block whose passing pixels are all white stays
     // as it is, as the middle of a burst of sprites does under the sprites drawn over it. Adding
     // black, as a sprite's margins do, leaves black as it is (the dither alone never carries into a
-    // 5-6-5 channel that is zero). Only sprites' rows, along a texture row, look for either: the
-    // others seldom meet white.
+    // 5-6-5 channel that is zero). Only the rows of sprites look for either (along a texture row,
+    // with black at its ends): the others seldom meet white.
     const Pixel white = static_cast<Pixel>(Target565 ? 0xFFFF : output.format == PixelFormat::Argb8888 ? 0xFFFFFFFF : 0x00FFFFFF);
     auto WhiteOrBlackLanes = [&](const Pixel* pixels, bool black) VELMORA_INLINE {
       if constexpr (Target565) {
@@ -535,7 +535,10 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       int firstColumn = 0;
       // The first and last of the prepared columns (counted from firstColumn) that are not black
       // (or, where alpha is added, transparent): a pixel between two black columns adds nothing.
+      // Sprites have such margins; where a stretch's lanes may take two black columns, its blocks
+      // are looked at for the shortcuts of additive blending.
       int firstLit = 0, lastLit = 0;
+      bool blackAtEnds = false;
       // The columns the lanes of the stretch reach and the next of each, with one to spare at
       // either end; false when more than fit, or when coordinates are too far out for the lanes'
       // columns to be found exactly, which their offsets into the columns rely on.
@@ -557,17 +560,26 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         const std::uint32_t* lower = upper + sampler.rowLength;
         const I16x8 down = As<I16x8>(I32x4{} + ((64 - fy) | fy << 16));
         // Two columns at a time: a texel and its right neighbour, with the two below them.
-        firstLit = count, lastLit = -1;
         for (int c = 0; c < count; c += 2) {
           const int at = (firstColumn + c) & (sampler.width - 1);
           const U8x16 both = InterleaveLow(LoadLow<U8x16>(upper + at), LoadLow<U8x16>(lower + at));
-          const I16x8 two = PackSigned(MultiplyAddPairs(WidenLow(both), down), MultiplyAddPairs(WidenHigh(both), down));
-          Store(columns[c], two);
-          // Four bits a column; alpha counts where it is added too.
-          if (const unsigned lit = LaneBits(two != 0) & (kAlpha ? 0xFF : 0x77)) {
-            firstLit = std::min(firstLit, lit & 0xF ? c : c + 1);
-            lastLit = lit >> 4 ? c + 1 : c;
+          Store(columns[c], PackSigned(MultiplyAddPairs(WidenLow(both), down), MultiplyAddPairs(WidenHigh(both), down)));
+        }
+        if constexpr (Blend == Blending::Add) {
+          // Two columns at a time from either end, as they were made; four bits a column: blue,
+          // green and red, and alpha where it is added too.
+          auto lit = [&](int c) VELMORA_INLINE { return LaneBits(Load<I16x8>(columns[c]) != 0) & (kAlpha ? 0xFF : 0x77); };
+          int first = 0, last = (count - 1) & ~1;
+          while (first < count && !lit(first)) first += 2;
+          if (first < count) {
+            while (last > first && !lit(last)) last -= 2;
+            firstLit = lit(first) & 0xF ? first : first + 1;
+            lastLit = lit(last) >> 4 ? last + 1 : last;
+          } else {
+            firstLit = count, lastLit = count - 1;
           }
+          // The lanes take columns 1 to count − 3.
+          blackAtEnds = firstLit > 2 || lastLit < count - 3;
         }
         return true;
       };
@@ -596,9 +608,9 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           return LaneBits(pass);
         }
       };
-      auto Address = [&](int blockX, int block, F32x4 index, auto alongRow) VELMORA_INLINE {
+      auto Address = [&](int blockX, int block, F32x4 index, auto alongRow, auto shortcuts) VELMORA_INLINE {
         unsigned bits = Passing(blockX, block, index);
-        if constexpr (Blend == Blending::Add && alongRow) {
+        if constexpr (shortcuts) {
           if (bits && (WhiteOrBlackLanes(targetRow + blockX, false) & bits) == bits) bits = 0;
         }
         passingBits[block] = bits;
@@ -640,43 +652,46 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           WriteBlock(pixels, blockX, Depth == DepthBuffer::None ? Inside(blockX) : passing[0], bits, unlit);
         return true;
       };
-      auto Stretch = [&](int stretchX, int stretchEnd, auto alongRow) VELMORA_INLINE {
+      // Shortcuts: additive blocks are looked at for white behind them and for black columns.
+      auto Stretch = [&](int stretchX, int stretchEnd, auto alongRow, auto shortcuts) VELMORA_INLINE {
         F32x4 index = lowLanes + static_cast<float>(stretchX - x0);
         Colours diffuse = DiffuseAt(stretchX);
         if constexpr (alongRow) {
           // What the filter gives between black columns: nothing, or the dither where it is added there.
           Colours unlit{};
-          if constexpr (Blend == Blending::Add && kDitherInFilter)
+          if constexpr (shortcuts && kDitherInFilter)
             unlit = {Rounded(I32x4{}, I32x4{}, roundingRedBlue[0], roundingRedBlue[1]),
                      Rounded(I32x4{}, I32x4{}, roundingGreen[0], roundingGreen[1]),
                      Rounded(I32x4{}, I32x4{}, roundingRedBlue[0], roundingRedBlue[1]), U16x8{}};
           // The columns are at hand, with nothing to wait for: each block in one pass.
           for (int blockX = stretchX; blockX < stretchEnd; blockX += kBlock, index += blockStride, diffuse = NextBlock(diffuse)) {
-            if constexpr (Blend == Blending::Add) {
+            if constexpr (shortcuts) {
               if (AddedUnlit(blockX, index, unlit)) continue;
             }
-            Address(blockX, 0, index, alongRow);
+            Address(blockX, 0, index, alongRow, shortcuts);
             Filter(blockX, 0, diffuse, alongRow);
           }
           return;
         }
         for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, index += blockStride)
-          Address(blockX, block, index, alongRow);
+          Address(blockX, block, index, alongRow, shortcuts);
         for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, diffuse = NextBlock(diffuse))
           Filter(blockX, block, diffuse, alongRow);
       };
       // A span of one block, as most of a small triangle's are, skips the stretch's bookkeeping.
       if (x1 - x0 <= kBlock && !alongRow) {
-        Address(x0, 0, lowLanes, std::false_type{});
+        Address(x0, 0, lowLanes, std::false_type{}, std::false_type{});
         Filter(x0, 0, colour, std::false_type{});
         continue;
       }
       for (int stretchX = x0; stretchX < x1; stretchX += kStretchBlocks * kBlock) {
         const int stretchEnd = std::min(x1, stretchX + kStretchBlocks * kBlock);
-        if (alongRow && PrepareColumns(stretchX, stretchEnd))
-          Stretch(stretchX, stretchEnd, std::true_type{});
+        if (!alongRow || !PrepareColumns(stretchX, stretchEnd))
+          Stretch(stretchX, stretchEnd, std::false_type{}, std::false_type{});
+        else if (Blend == Blending::Add && blackAtEnds)
+          Stretch(stretchX, stretchEnd, std::true_type{}, std::bool_constant<Blend == Blending::Add>{});
         else
-          Stretch(stretchX, stretchEnd, std::false_type{});
+          Stretch(stretchX, stretchEnd, std::true_type{}, std::false_type{});
       }
     }
   }
