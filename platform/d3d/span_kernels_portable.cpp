@@ -375,22 +375,21 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       else
         return Unpack8888(Load<U32x4>(pixels), Load<U32x4>(pixels + 4));
     };
-    // Which of a block's target pixels are white, or black, as lane bits. Adding to white leaves
+    // Which of a block's target pixels hold either value, as lane bits. Adding to white leaves
     // white (the channels saturate), so an additive block whose passing pixels are all white stays
     // as it is, as the middle of a burst of sprites does under the sprites drawn over it. Adding
     // black, as a sprite's margins do, leaves black as it is (the dither alone never carries into a
     // 5-6-5 channel that is zero). Only the rows of sprites look for either (along a texture row,
     // with black at its ends): the others seldom meet white.
     const Pixel white = static_cast<Pixel>(Target565 ? 0xFFFF : output.format == PixelFormat::Argb8888 ? 0xFFFFFFFF : 0x00FFFFFF);
-    auto WhiteOrBlackLanes = [&](const Pixel* pixels, bool black) VELMORA_INLINE {
+    auto LanesHolding = [&](const Pixel* pixels, Pixel one, Pixel other) VELMORA_INLINE {
       if constexpr (Target565) {
         const U16x8 target = Load<U16x8>(pixels);
-        const std::uint16_t other = black ? 0 : white;
-        return LaneBits(As<I16x8>((target == white) | (target == other)));
+        return LaneBits(As<I16x8>((target == one) | (target == other)));
       } else {
-        const U32x4 whites = U32x4{} + white, blacks = black ? U32x4{} : whites;
+        const U32x4 ones = U32x4{} + one, others = U32x4{} + other;
         const U32x4 low = Load<U32x4>(pixels), high = Load<U32x4>(pixels + 4);
-        return LaneBits(PackSigned(As<I32x4>((low == whites) | (low == blacks)), As<I32x4>((high == whites) | (high == blacks))));
+        return LaneBits(PackSigned(As<I32x4>((low == ones) | (low == others)), As<I32x4>((high == ones) | (high == others))));
       }
     };
     // The pixels of pass (bits: its lanes as bits) written with the colours, dithered and packed for
@@ -611,7 +610,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
       auto Address = [&](int blockX, int block, F32x4 index, auto alongRow, auto shortcuts) VELMORA_INLINE {
         unsigned bits = Passing(blockX, block, index);
         if constexpr (shortcuts) {
-          if (bits && (WhiteOrBlackLanes(targetRow + blockX, false) & bits) == bits) bits = 0;
+          if (bits && (LanesHolding(targetRow + blockX, white, white) & bits) == bits) bits = 0;
         }
         passingBits[block] = bits;
         if (!bits) return;
@@ -648,7 +647,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         if (std::max(ends[0], ends[1]) + 1 >= firstLit && std::min(ends[0], ends[1]) <= lastLit) return false;
         const unsigned bits = Passing(blockX, 0, index);
         Pixel* pixels = targetRow + blockX;
-        if (bits && (WhiteOrBlackLanes(pixels, true) & bits) != bits)
+        if (bits && (LanesHolding(pixels, white, 0) & bits) != bits)
           WriteBlock(pixels, blockX, Depth == DepthBuffer::None ? Inside(blockX) : passing[0], bits, unlit);
         return true;
       };
@@ -674,7 +673,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
           return;
         }
         for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, index += blockStride)
-          Address(blockX, block, index, alongRow, shortcuts);
+          Address(blockX, block, index, alongRow, std::false_type{});
         for (int blockX = stretchX, block = 0; blockX < stretchEnd; blockX += kBlock, ++block, diffuse = NextBlock(diffuse))
           Filter(blockX, block, diffuse, alongRow);
       };
@@ -688,7 +687,7 @@ void BlockRows(const PixelPipeline& pipeline, const TriangleSetup& triangle, int
         const int stretchEnd = std::min(x1, stretchX + kStretchBlocks * kBlock);
         if (!alongRow || !PrepareColumns(stretchX, stretchEnd))
           Stretch(stretchX, stretchEnd, std::false_type{}, std::false_type{});
-        else if (Blend == Blending::Add && blackAtEnds)
+        else if (blackAtEnds)  // found for additive blending only
           Stretch(stretchX, stretchEnd, std::true_type{}, std::bool_constant<Blend == Blending::Add>{});
         else
           Stretch(stretchX, stretchEnd, std::true_type{}, std::false_type{});
