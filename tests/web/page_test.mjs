@@ -5,65 +5,14 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
-import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const site = path.join(root, "build-web/site");
-const program = path.join(root, "build/velmora");
-const puppeteer = createRequire(path.join(root, "build-web/package.json"))("puppeteer-core");
+import { program, root, state, usePage } from "./browser_page.mjs";
 
-const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
-  ".png": "image/png", ".ttf": "font/ttf", ".xm": "application/octet-stream" };
-
-function serve(folder) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://page").pathname);
-    const file = path.join(folder, name === "/" ? "index.html" : name);
-    if (!file.startsWith(folder) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] ?? "application/octet-stream" });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-let server, browser, address;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(site, "velmora.wasm")), `no page in ${site}: build it with ./run web`);
-  server = await serve(site);
-  address = `http://127.0.0.1:${server.address().port}/`;
-  browser = await puppeteer.launch({
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--window-size=1024,800"],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
-
-// A page at the address's query, with what its console and scripts report kept.
-async function open(query) {
-  const page = await browser.newPage();
-  const problems = [];
-  page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
-  page.on("pageerror", (error) => problems.push(error.message));
-  page.on("requestfailed", (request) => problems.push(`${request.url()} failed`));
-  await page.goto(address + query);
-  return { page, problems };
-}
-
-const state = (page) => page.evaluate(() => document.body.dataset.state);
+const session = usePage();
+const open = (query) => session.open(query);
 
 describe("the page", () => {
   test("loads without errors and shows the setup form from the dialog", async () => {

@@ -1,0 +1,65 @@
+// What every test file of the page shares: the site served on a port of its own, Debian's
+// chromium driven by puppeteer-core, and pages opened at an address with their console's errors kept.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import http from "node:http";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { after, before } from "node:test";
+import { fileURLToPath } from "node:url";
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const site = path.join(root, "build-web/site");
+export const program = path.join(root, "build/velmora");
+export const puppeteer = createRequire(path.join(root, "build-web/package.json"))("puppeteer-core");
+
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
+  ".png": "image/png", ".ttf": "font/ttf", ".xm": "application/octet-stream" };
+
+export function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://page").pathname);
+    const file = path.join(folder, name === "/" ? "index.html" : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] ?? "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// Serves the site and starts chromium before the file's tests, and stops both after them.
+// The returned object's open(query) gives { page, problems } once the page is at that address.
+export function usePage({ args = [] } = {}) {
+  const session = { browser: null, address: null };
+  let server;
+  before(async () => {
+    assert.ok(fs.existsSync(path.join(site, "velmora.wasm")), `no page in ${site}: build it with ./run web`);
+    server = await serve(site);
+    session.address = `http://127.0.0.1:${server.address().port}/`;
+    session.browser = await puppeteer.launch({
+      executablePath: "/usr/bin/chromium",
+      headless: true,
+      args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--window-size=1024,800", ...args],
+    });
+  });
+  after(async () => {
+    await session.browser?.close();
+    server?.close();
+  });
+  session.open = async (query, { beforeLoad } = {}) => {
+    const page = await session.browser.newPage();
+    const problems = [];
+    page.on("console", (message) => { if (message.type() === "error") problems.push(message.text()); });
+    page.on("pageerror", (error) => problems.push(error.message));
+    page.on("requestfailed", (request) => problems.push(`${request.url()} failed`));
+    if (beforeLoad) await beforeLoad(page);
+    await page.goto(session.address + query);
+    return { page, problems };
+  };
+  return session;
+}
+
+export const state = (page) => page.evaluate(() => document.body.dataset.state);
