@@ -9,8 +9,9 @@ import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-export const site = path.join(root, "build-web/site");
-export const program = path.join(root, "build/velmora");
+// VELMORA_SITE and VELMORA_PROGRAM point the tests at builds in other folders.
+export const site = path.resolve(process.env.VELMORA_SITE ?? path.join(root, "build-web/site"));
+export const program = path.resolve(process.env.VELMORA_PROGRAM ?? path.join(root, "build/velmora"));
 export const puppeteer = createRequire(path.join(root, "build-web/package.json"))("puppeteer-core");
 
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
