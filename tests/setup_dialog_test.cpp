@@ -220,6 +220,12 @@ TEST_F(HeadlessSetupTest, EveryUsualModeUpTo4KCanBeChosen) {
       {"1366x768x32", 1366, 768, 32, ""},
       {"2560x1440x16", 2560, 1440, 16, ""},
       {"3840x2160x32", 3840, 2160, 32, ""},
+      // 5:4, 16:10 and 21:9 screens.
+      {"1280x1024x32", 1280, 1024, 32, ""},
+      {"1920x1200x16", 1920, 1200, 16, ""},
+      {"2560x1080x32", 2560, 1080, 32, ""},
+      {"2560x1600x32", 2560, 1600, 32, ""},
+      {"3440x1440x32", 3440, 1440, 32, ""},
       // Not in the list: the dialog's own choice stays, and the run says so.
       {"5120x2880x32", 1024, 768, 16,
        "velmora: the setup dialog offers no mode 5120 x 2880 x 32; keeping its own choice\n"},

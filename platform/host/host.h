@@ -14,9 +14,13 @@ struct HostDisplayMode {
   int width, height;
 };
 
-// The usual 4:3 and 16:9 screen sizes a full-screen mode may have, smallest first, from
-// 640 × 480 up to 3840 × 2160; 1024 × 768 among them.
+// The usual screen sizes a full-screen mode may have (4:3, 5:4, 16:9, 16:10 and 21:9), smallest
+// first, from 640 × 480 up to 3840 × 2160; 1024 × 768 among them.
 const std::vector<HostDisplayMode>& UsualDisplaySizes();
+
+// The sizes full screen may use on a screen of the given size: its own size, the sizes its
+// display reports, the usual sizes that fit it and 1024 × 768, each once, by width, then height.
+std::vector<HostDisplayMode> ScreenDisplaySizes(HostDisplayMode screen, const std::vector<HostDisplayMode>& reported);
 
 class Host {
  public:
