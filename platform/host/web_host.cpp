@@ -22,6 +22,8 @@ EM_JS(void, velmora_web_message, (const char* caption, const char* text), {
 });
 EM_JS(void, velmora_web_shot_taken, (double demoSeconds), { velmoraPage.shotTaken(demoSeconds); });
 EM_JS(void, velmora_web_music_state, (int playing, int volume), { velmoraMusic.state(playing != 0, volume); });
+// The demo time the canvas shows at this moment; from here on the page's clock keeps it.
+EM_JS(void, velmora_web_demo_clock, (double demoSeconds), { velmoraPage.demoClock(demoSeconds); });
 // The setup dialog as the page's form: items of its lists (kind 0 modes, 1 sound outputs,
 // 2 volumes, 3 system lines), then the form shown; the answer comes back as 0 while the form is
 // open, 1 for OK with the choices in answer[0..3] (mode, output, volume, window), 2 for Cancel.
@@ -89,6 +91,7 @@ void WebHost::ClockMoved() {
   if (winding && start.Shown(now)) {
     winding = false;
     clockOffset = static_cast<std::int64_t>(now) - static_cast<std::int64_t>(RealMicroseconds());
+    velmora_web_demo_clock(static_cast<double>(now - demoStart) / 1e6);
   }
   if (shotRun && demoStarted && !shotTaken && now - demoStart >= shotMicroseconds) {
     shotTaken = true;
@@ -229,7 +232,10 @@ void WebHost::SongStarted() {
   demoStarted = true;
   demoStart = Microseconds();
   start.DemoBegan(demoStart);
-  if (Virtual()) ClockMoved();
+  if (Virtual())
+    ClockMoved();
+  else
+    velmora_web_demo_clock(0);
 }
 
 void WebHost::SyncMusic() {

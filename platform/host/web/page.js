@@ -69,6 +69,8 @@ const page = {
     $("setup").hidden = true;
     $("ended").hidden = false;
   },
+  // Demo time now = the page's clock less this origin (seconds).
+  demoClock(seconds) { page.demoOrigin = performance.now() / 1000 - seconds; },
   shotTaken(seconds) { page.shot = seconds; document.body.dataset.shot = String(seconds); },
   benchProgress(line) { status(`Benchmark: ${line}`); },
   benchResult(json) {
