@@ -11,9 +11,24 @@
 
 namespace {
 
-bool Parse(std::vector<const char*> words, HostOptions& options, std::string& error) {
+bool Parse(std::vector<const char*> words, HostOptions& options, std::string& error,
+           OptionSpelling spelling = OptionSpelling::kCommandLine) {
   words.insert(words.begin(), "velmora");
-  return ParseHostOptions(static_cast<int>(words.size()), words.data(), options, error);
+  return ParseHostOptions(static_cast<int>(words.size()), words.data(), options, error, spelling);
+}
+
+struct Mistake {
+  std::vector<const char*> words;
+  const char* message;  // how the message begins
+};
+
+void ExpectRefused(const std::vector<Mistake>& mistakes, OptionSpelling spelling) {
+  for (const Mistake& mistake : mistakes) {
+    HostOptions options;
+    std::string error;
+    EXPECT_FALSE(Parse(mistake.words, options, error, spelling)) << mistake.words[0];
+    EXPECT_EQ(error.rfind(mistake.message, 0), 0u) << error;
+  }
 }
 
 TEST(HostOptions, ReadsWhatARunAsksFor) {
@@ -51,12 +66,10 @@ TEST(HostOptions, DefaultsWhenNothingIsGiven) {
 }
 
 TEST(HostOptions, MistakesAreNamed) {
-  struct Case {
-    std::vector<const char*> words;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  ExpectRefused({
       {{"--fullscreen"}, "unknown option '--fullscreen'"},
+      {{"demo.mp4"}, "unknown option 'demo.mp4'"},
+      {{"--ok", "1"}, "--ok takes no value, not '1'"},
       {{"--until"}, "--until needs a value"},
       {{"--until", "soon"}, "--until wants a number"},
       {{"--until", "-1"}, "--until wants a number"},
@@ -67,16 +80,64 @@ TEST(HostOptions, MistakesAreNamed) {
       {{"--headless", "--start", "250"}, "--until must be later than --start"},
       {{"--mode", "1024x768"}, "--mode wants"},
       {{"--mode", "1024x768x8"}, "--mode wants"},
+      // The setup dialog lists 16- and 32-bit modes only.
+      {{"--mode", "1920x1080x24"}, "--mode wants WIDTHxHEIGHTxBITS with 16 or 32 bits, e.g. 1024x768x16, not '1920x1080x24'"},
+      {{"--start", "600.5"}, "--start takes at most 600 seconds, not '600.5'"},
+      {{"--start", "99999"}, "--start takes at most 600 seconds, not '99999'"},
       {{"--sound", "alsa"}, "--sound wants"},
       {{"--volume", "256"}, "--volume wants"},
       {{"--mixer", "1.5"}, "--mixer wants"},
       {{"--rate", "44100hz"}, "--rate wants"},
+  }, OptionSpelling::kCommandLine);
+}
+
+TEST(HostOptions, TheLatestStartIsTaken) {
+  HostOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--start", "600"}, options, error)) << error;
+  EXPECT_EQ(options.start, 600.0);
+}
+
+// A web page hands its address's keys over as options (?start=-5 as --start -5): its mistakes
+// name the keys the visitor typed.
+TEST(HostOptions, AnAddressesMistakesNameItsKeys) {
+  ExpectRefused({
+      {{"--start", "-5"}, "start= wants a number of seconds, not '-5'"},
+      {{"--start", "--5"}, "start= wants a number of seconds, not '--5'"},
+      {{"--start", "99999"}, "start= takes at most 600 seconds, not '99999'"},
+      {{"--mode", "1920x1080x24"}, "mode= wants WIDTHxHEIGHTxBITS with 16 or 32 bits"},
+      {{"--sound", "loud"}, "sound= wants dsound, winmm, a3d or none, not 'loud'"},
+      {{"--volume", "300"}, "volume= wants a number from 0 to 255, not '300'"},
+      {{"--speed", "2"}, "unknown option 'speed='"},
+      {{"--window", "yes"}, "window= takes no value, not 'yes'"},
+      {{"--headless", "--start", "30", "--until", "20"}, "until= must be later than start="},
+  }, OptionSpelling::kAddress);
+}
+
+TEST(HostOptions, AModeMustBeOneTheHostOffers) {
+  const std::vector<HostDisplayMode> sizes = {{640, 480}, {1024, 768}, {1280, 720}};
+  struct Case {
+    std::vector<const char*> words;
+    OptionSpelling spelling;
+    const char* message;  // empty: offered
+  };
+  const std::vector<Case> cases = {
+      {{}, OptionSpelling::kCommandLine, ""},
+      {{"--mode", "1024x768x16"}, OptionSpelling::kCommandLine, ""},
+      {{"--mode", "1280x720x32"}, OptionSpelling::kAddress, ""},
+      {{"--mode", "1280x768x32"}, OptionSpelling::kCommandLine,
+       "--mode wants a size the setup dialog offers here (640x480, 1024x768, 1280x720) at 16 or 32 bits, not "
+       "'1280x768x32'"},
+      {{"--mode", "1920x1080x16"}, OptionSpelling::kAddress,
+       "mode= wants a size the setup dialog offers here (640x480, 1024x768, 1280x720) at 16 or 32 bits, not "
+       "'1920x1080x16'"},
   };
   for (const Case& c : cases) {
     HostOptions options;
     std::string error;
-    EXPECT_FALSE(Parse(c.words, options, error)) << c.words[0];
-    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    ASSERT_TRUE(Parse(c.words, options, error)) << error;
+    EXPECT_EQ(CheckModeOffered(options, sizes, error, c.spelling), !*c.message) << error;
+    EXPECT_EQ(error, c.message);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/start_point.h"
+
 namespace {
 
 HostOptions Current;
@@ -28,7 +30,7 @@ bool ParseMode(const std::string& text, HostOptions& options) {
   int width = 0, height = 0, bits = 0;
   char rest = 0;
   if (std::sscanf(text.c_str(), "%dx%dx%d%c", &width, &height, &bits, &rest) != 3) return false;
-  if (width <= 0 || height <= 0 || (bits != 16 && bits != 24 && bits != 32)) return false;
+  if (width <= 0 || height <= 0 || (bits != 16 && bits != 32)) return false;
   options.modeWidth = width;
   options.modeHeight = height;
   options.modeBitsPerPixel = bits;
@@ -47,6 +49,13 @@ bool ParseShots(const std::string& text, std::vector<double>& shots) {
     start = comma + 1;
   }
   return !shots.empty();
+}
+
+// The options that take no value.
+bool IsFlag(const std::string& option) {
+  for (const char* flag : {"--headless", "--help", "-h", "--version", "--window", "--ok"})
+    if (option == flag) return true;
+  return false;
 }
 
 }  // namespace
@@ -96,12 +105,19 @@ const char* HostOptionsHelp() {
          "See velmora(6).\n";
 }
 
-bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
+std::string SpellOption(const std::string& option, OptionSpelling spelling) {
+  if (spelling == OptionSpelling::kCommandLine) return option;
+  return (option.rfind("--", 0) == 0 ? option.substr(2) : option) + "=";
+}
+
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error,
+                      OptionSpelling spelling) {
+  const auto named = [spelling](const std::string& option) { return SpellOption(option, spelling); };
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const auto value = [&](std::string& out) {
       if (i + 1 >= argc) {
-        error = option + " needs a value";
+        error = named(option) + " needs a value";
         return false;
       }
       out = argv[++i];
@@ -121,19 +137,24 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
     } else if (option == "--start") {
       if (!value(text)) return false;
       if (!ParseNumber(text, options.start) || options.start < 0) {
-        error = "--start wants a number of seconds, not '" + text + "'";
+        error = named("--start") + " wants a number of seconds, not '" + text + "'";
+        return false;
+      }
+      if (options.start > StartPoint::kLatestSeconds) {
+        error = named("--start") + " takes at most " + std::to_string(static_cast<int>(StartPoint::kLatestSeconds)) +
+                " seconds, not '" + text + "'";
         return false;
       }
     } else if (option == "--until") {
       if (!value(text)) return false;
       if (!ParseNumber(text, options.until) || options.until < 0) {
-        error = "--until wants a number of seconds, not '" + text + "'";
+        error = named("--until") + " wants a number of seconds, not '" + text + "'";
         return false;
       }
     } else if (option == "--shots") {
       if (!value(text)) return false;
       if (!ParseShots(text, options.shots)) {
-        error = "--shots wants times in seconds separated by commas, not '" + text + "'";
+        error = named("--shots") + " wants times in seconds separated by commas, not '" + text + "'";
         return false;
       }
     } else if (option == "--capture") {
@@ -143,7 +164,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
     } else if (option == "--mode") {
       if (!value(text)) return false;
       if (!ParseMode(text, options)) {
-        error = "--mode wants WIDTHxHEIGHTxBITS with 16, 24 or 32 bits, e.g. 1024x768x16, not '" + text + "'";
+        error = named("--mode") + " wants WIDTHxHEIGHTxBITS with 16 or 32 bits, e.g. 1024x768x16, not '" + text + "'";
         return false;
       }
     } else if (option == "--device") {
@@ -151,37 +172,54 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
     } else if (option == "--sound") {
       if (!value(options.sound)) return false;
       if (options.sound != "dsound" && options.sound != "winmm" && options.sound != "a3d" && options.sound != "none") {
-        error = "--sound wants dsound, winmm, a3d or none, not '" + options.sound + "'";
+        error = named("--sound") + " wants dsound, winmm, a3d or none, not '" + options.sound + "'";
         return false;
       }
     } else if (option == "--rate") {
       if (!value(text)) return false;
       if (!ParseInteger(text, 4000, 192000, options.rate)) {
-        error = "--rate wants a rate in Hz, not '" + text + "'";
+        error = named("--rate") + " wants a rate in Hz, not '" + text + "'";
         return false;
       }
     } else if (option == "--mixer") {
       if (!value(text)) return false;
       if (!ParseInteger(text, 0, 7, options.mixer)) {
-        error = "--mixer wants a number from 0 to 7, not '" + text + "'";
+        error = named("--mixer") + " wants a number from 0 to 7, not '" + text + "'";
         return false;
       }
     } else if (option == "--volume") {
       if (!value(text)) return false;
       if (!ParseInteger(text, 0, 255, options.volume)) {
-        error = "--volume wants a number from 0 to 255, not '" + text + "'";
+        error = named("--volume") + " wants a number from 0 to 255, not '" + text + "'";
         return false;
       }
+    } else if (i > 1 && IsFlag(argv[i - 1]) && option.rfind('-', 0) != 0) {
+      error = named(argv[i - 1]) + " takes no value, not '" + option + "'";
+      return false;
     } else {
-      error = "unknown option '" + option + "'";
+      error = "unknown option '" + named(option) + "'";
       return false;
     }
   }
   if (options.headless && options.start > 0 && options.until <= options.start) {
-    error = "--until must be later than --start";
+    error = named("--until") + " must be later than " + named("--start");
     return false;
   }
   return true;
+}
+
+bool CheckModeOffered(const HostOptions& options, const std::vector<HostDisplayMode>& sizes, std::string& error,
+                      OptionSpelling spelling) {
+  if (options.modeWidth <= 0) return true;
+  std::string offered;
+  for (const HostDisplayMode& size : sizes) {
+    if (size.width == options.modeWidth && size.height == options.modeHeight) return true;
+    offered += (offered.empty() ? "" : ", ") + std::to_string(size.width) + "x" + std::to_string(size.height);
+  }
+  error = SpellOption("--mode", spelling) + " wants a size the setup dialog offers here (" + offered +
+          ") at 16 or 32 bits, not '" + std::to_string(options.modeWidth) + "x" + std::to_string(options.modeHeight) +
+          "x" + std::to_string(options.modeBitsPerPixel) + "'";
+  return false;
 }
 
 const HostOptions& CurrentHostOptions() { return Current; }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host.h"
+
 struct HostOptions {
   bool headless = false;
   bool help = false;
@@ -29,8 +31,18 @@ struct HostOptions {
   bool pressOk = false;
 };
 
+// How a mistake names an option: as the command line spells it (--start) or as a web page's
+// address does (start=), whose keys the page hands over as options.
+enum class OptionSpelling { kCommandLine, kAddress };
+std::string SpellOption(const std::string& option, OptionSpelling spelling);
+
 // Fills options from argv; on a mistake returns false with a message in error.
-bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error,
+                      OptionSpelling spelling = OptionSpelling::kCommandLine);
+// Whether the mode asked for (if any) is among the host's full-screen sizes, which the setup
+// dialog lists at 16 and 32 bits; false with a message in error when it is not.
+bool CheckModeOffered(const HostOptions& options, const std::vector<HostDisplayMode>& sizes, std::string& error,
+                      OptionSpelling spelling = OptionSpelling::kCommandLine);
 const char* HostOptionsHelp();
 
 // The options the running program was started with.

@@ -27,10 +27,11 @@ bool DisplayAvailable() {
 int RunHost(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
   std::string error;
-  if (!ParseHostOptions(argc, argv, options, error)) {
+  const auto mistake = [&error] {
     std::fprintf(stderr, "velmora: %s\nTry 'velmora --help'.\n", error.c_str());
     return 2;
-  }
+  };
+  if (!ParseHostOptions(argc, argv, options, error)) return mistake();
   if (options.help) {
     std::fputs(HostOptionsHelp(), stdout);
     return 0;
@@ -46,6 +47,7 @@ int RunHost(int argc, char** argv, ProgramEntry entry) {
     screen = std::make_unique<SdlHost>(options.start);
     if (!screen->Start()) screen.reset();
   }
+  if (screen && !CheckModeOffered(options, screen->DisplayModes(), error)) return mistake();
   if (screen) {
     SdlAudioOutput speakers;
     SetAudioOutput(&speakers);
@@ -59,6 +61,7 @@ int RunHost(int argc, char** argv, ProgramEntry entry) {
   }
 
   HeadlessRun run(options);
+  if (!CheckModeOffered(options, run.DisplayModes(), error)) return mistake();
   if (!run.Begin()) return 1;
   InstallHost(&run);
   char commandLine[] = "";

@@ -13,6 +13,12 @@
 
 class StartPoint {
  public:
+  // The latest start taken. Every frame before a start is still computed, one by one: the
+  // schedule ends at 190 s, but the last scene's clocks go on stepping once a frame. A web page
+  // computes about 350 seconds of them a second (the native program four times as many), so this
+  // start, ten minutes in, is reached within about two seconds.
+  static constexpr double kLatestSeconds = 600;
+
   // seconds of demo time; 0 shows everything, the loading screen included.
   explicit StartPoint(double seconds) : offset(static_cast<std::uint64_t>(std::llround(seconds * 1e6))) {}
 

@@ -34,7 +34,7 @@ bool TakePageOptions(std::vector<const char*>& arguments, double& shot, bool& be
       const char* text = i + 1 < arguments.size() ? arguments[++i] : "";
       shot = std::strtod(text, &end);
       if (!*text || *end || !std::isfinite(shot) || shot < 0) {
-        error = std::string("--shot wants a demo time in seconds, not '") + text + "'";
+        error = SpellOption("--shot", OptionSpelling::kAddress) + " wants a demo time in seconds, not '" + text + "'";
         return false;
       }
     } else {
@@ -53,10 +53,13 @@ int RunWebHost(int argc, char** argv, ProgramEntry entry, PageBenchmark benchmar
   bool bench = false;
   HostOptions options;
   std::string error;
+  // Mistakes name the address's keys (start=), which the page handed over as options (--start).
+  // The page offers the full-screen sizes of a headless run: its host is one on another clock.
+  constexpr OptionSpelling kAddress = OptionSpelling::kAddress;
   if (TakePageOptions(arguments, shot, bench, error) &&
-      ParseHostOptions(static_cast<int>(arguments.size()), arguments.data(), options, error) && shot >= 0 &&
-      shot < options.start)
-    error = "--shot must not be before --start";
+      ParseHostOptions(static_cast<int>(arguments.size()), arguments.data(), options, error, kAddress) &&
+      CheckModeOffered(options, HeadlessHost().DisplayModes(), error, kAddress) && shot >= 0 && shot < options.start)
+    error = SpellOption("--shot", kAddress) + " must not be before " + SpellOption("--start", kAddress);
   if (!error.empty()) {
     // The page says what is wrong and offers the setup form with the dialog's own choices.
     velmora_web_refused(error.c_str());
