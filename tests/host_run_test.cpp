@@ -100,6 +100,27 @@ TEST(HostRun, RefusesWhatItCannotDoBeforeStarting) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+// The dialog lists the host's sizes at 16 and 32 bits; a mode it does not list would have been
+// replaced by its own choice without a word.
+TEST(HostRun, RefusesAModeTheSetupDialogDoesNotList) {
+  struct Case {
+    std::string mode;
+    std::string beginning;
+  };
+  const Case cases[] = {
+      {"1000x700x16", "velmora: --mode wants a size the setup dialog offers here (640x480, 800x600, 1024x768, "},
+      {"1024x768x24", "velmora: --mode wants WIDTHxHEIGHTxBITS with 16 or 32 bits, "},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Start({"--headless", "--ok", "--mode", c.mode, "--until", "1"});
+    EXPECT_EQ(outcome.exitCode, 2) << c.mode;
+    EXPECT_EQ(outcome.message.rfind(c.beginning, 0), 0u) << outcome.message;
+    const std::string ending = "not '" + c.mode + "'\nTry 'velmora --help'.\n";
+    EXPECT_TRUE(outcome.message.ends_with(ending)) << outcome.message;
+    EXPECT_FALSE(entered) << c.mode;
+  }
+}
+
 // The permission bits do not stop the superuser, so only others see this refusal.
 TEST(HostRun, RefusesAShotsFolderItCannotWriteInto) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
