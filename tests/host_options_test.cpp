@@ -63,6 +63,21 @@ TEST(HostOptions, DefaultsWhenNothingIsGiven) {
   EXPECT_TRUE(options.shots.empty());
   EXPECT_EQ(options.outputFolder, ".");
   EXPECT_EQ(options.volume, -1);
+  EXPECT_EQ(options.aspect, PictureAspect::Wide);
+}
+
+TEST(HostOptions, AspectNamesEachShape) {
+  struct Case {
+    const char* word;
+    PictureAspect aspect;
+  };
+  for (const Case& c : {Case{"wide", PictureAspect::Wide}, Case{"4:3", PictureAspect::FourByThree},
+                        Case{"stretch", PictureAspect::Stretch}}) {
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--aspect", c.word}, options, error)) << error;
+    EXPECT_EQ(options.aspect, c.aspect) << c.word;
+  }
 }
 
 TEST(HostOptions, MistakesAreNamed) {
@@ -88,6 +103,10 @@ TEST(HostOptions, MistakesAreNamed) {
       {{"--volume", "256"}, "--volume wants"},
       {{"--mixer", "1.5"}, "--mixer wants"},
       {{"--rate", "44100hz"}, "--rate wants"},
+      {{"--aspect"}, "--aspect needs a value"},
+      {{"--aspect", "16:9"}, "--aspect wants wide, 4:3 or stretch, not '16:9'"},
+      {{"--aspect", "Wide"}, "--aspect wants"},
+      {{"--aspect", "4:3 "}, "--aspect wants"},
   }, OptionSpelling::kCommandLine);
 }
 

@@ -51,6 +51,18 @@ bool ParseShots(const std::string& text, std::vector<double>& shots) {
   return !shots.empty();
 }
 
+bool ParseAspect(const std::string& text, PictureAspect& aspect) {
+  if (text == "wide")
+    aspect = PictureAspect::Wide;
+  else if (text == "4:3")
+    aspect = PictureAspect::FourByThree;
+  else if (text == "stretch")
+    aspect = PictureAspect::Stretch;
+  else
+    return false;
+  return true;
+}
+
 // The options that take no value.
 bool IsFlag(const std::string& option) {
   for (const char* flag : {"--headless", "--help", "-h", "--version", "--window", "--ok"})
@@ -66,6 +78,9 @@ const char* HostOptionsHelp() {
          "  (no options)               setup dialog, loading screen, demo\n"
          "  --start SECONDS            show the demo from this demo time on; what comes before is\n"
          "                             computed unseen, the music starts at the same moment\n"
+         "  --aspect wide|4:3|stretch  a mode wider than 4:3 shows more of the scene to the sides\n"
+         "                             (wide, the default), the 4:3 picture between black bars,\n"
+         "                             or the 4:3 picture stretched over the mode\n"
          "  --headless                 run without a display on a virtual clock\n"
          "    --until SECONDS          demo time at which the run ends (default 200)\n"
          "    --shots T1,T2,...        write the frame shown at these demo times as PNG\n"
@@ -165,6 +180,12 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
       if (!value(text)) return false;
       if (!ParseMode(text, options)) {
         error = named("--mode") + " wants WIDTHxHEIGHTxBITS with 16 or 32 bits, e.g. 1024x768x16, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--aspect") {
+      if (!value(text)) return false;
+      if (!ParseAspect(text, options.aspect)) {
+        error = named("--aspect") + " wants wide, 4:3 or stretch, not '" + text + "'";
         return false;
       }
     } else if (option == "--device") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ddraw/picture_aspect.h"
 #include "platform/host/host.h"
 
 struct HostOptions {
@@ -29,6 +30,9 @@ struct HostOptions {
   int mixer = -1;
   int volume = -1;
   bool pressOk = false;
+
+  // How a mode that is not 4:3 shows the picture (both hosts).
+  PictureAspect aspect = PictureAspect::Wide;
 };
 
 // How a mistake names an option: as the command line spells it (--start) or as a web page's

@@ -1,0 +1,5 @@
+#include "platform/ddraw/picture_aspect.h"
+
+#include "platform/host/host_options.h"
+
+PictureAspect ChosenPictureAspect() { return CurrentHostOptions().aspect; }
