@@ -22,6 +22,7 @@ const ExpectedBitmap kTextures[] = {
     {"IMAGE12.BMP", 256, 256}, {"METAL1.BMP", 256, 256}, {"DEVIL.BMP", 512, 512}, {"DEVIL1.BMP", 512, 512},
     {"WALL2.BMP", 256, 256},   {"DECKE.BMP", 128, 128},  {"BODEN2.BMP", 128, 128}, {"HENGBOD.BMP", 256, 256},
     {"ENVI.BMP", 128, 128},    {"DROID.BMP", 128, 128},  {"GLASS.BMP", 64, 128},   {"SURFACE.BMP", 128, 128},
+    {"DEVIL1W.BMP", 1024, 512}, {"IMAGE12W.BMP", 512, 256},
 };
 
 void PrintTo(const ExpectedBitmap& bitmap, std::ostream* out) { *out << bitmap.storedName; }
@@ -50,7 +51,7 @@ void ExpectValid24BitBmp(const std::vector<uint8_t>& file, int width, int height
   EXPECT_EQ(file.size(), 54 + rowBytes * size_t(height));
 }
 
-TEST(MediaPictures, CatalogueHoldsTheTwelveTexturesInRegistrationOrder) {
+TEST(MediaPictures, CatalogueHoldsTheTexturesInRegistrationOrder) {
   const auto& catalogue = media::TextureCatalogue();
   ASSERT_EQ(catalogue.size(), std::size(kTextures));
   for (size_t i = 0; i < catalogue.size(); ++i) EXPECT_EQ(catalogue[i].storedName, kTextures[i].storedName);
@@ -111,6 +112,46 @@ TEST(MediaPictures, EveryTextureHasContrast) {
         hi = std::max(hi, media::Luminance(image.At(x, y)));
       }
     EXPECT_GT(hi - lo, 0.25) << recipe.storedName;
+  }
+}
+
+// A wide backdrop is its square picture with more of the same world to each side: its middle
+// is the square picture (to within a star's faint spike from the sides), and the sides go on
+// from the square picture's edges without a step.
+TEST(MediaPictures, WideBackdropsHoldTheirSquarePictureInTheMiddle) {
+  struct Case {
+    const char* square;
+    const char* wide;
+    double largestDifference;  // in 8-bit levels
+  };
+  for (const Case& c : {Case{"DEVIL1.BMP", "DEVIL1W.BMP", 0.0}, Case{"IMAGE12.BMP", "IMAGE12W.BMP", 2.0}}) {
+    const Image square = FindRecipe(c.square)->make(), wide = FindRecipe(c.wide)->make();
+    ASSERT_EQ(wide.Width(), 2 * square.Width()) << c.wide;
+    ASSERT_EQ(wide.Height(), square.Height()) << c.wide;
+    const int offset = square.Width() / 2;
+    double largest = 0;
+    for (int y = 0; y < square.Height(); ++y)
+      for (int x = 0; x < square.Width(); ++x) {
+        const media::Color p = square.At(x, y), q = wide.At(x + offset, y);
+        largest = std::max({largest, std::abs(media::ToByte(p.r) - media::ToByte(q.r)) + 0.0,
+                            std::abs(media::ToByte(p.g) - media::ToByte(q.g)) + 0.0,
+                            std::abs(media::ToByte(p.b) - media::ToByte(q.b)) + 0.0});
+      }
+    EXPECT_LE(largest, c.largestDifference) << c.wide;
+
+    // Across each edge of the square picture the wide one steps no more than its columns do
+    // on average elsewhere, times a few: no seam.
+    auto step = [&](int a, int b) {
+      double sum = 0;
+      for (int y = 0; y < wide.Height(); ++y) {
+        const media::Color p = wide.At(a, y), q = wide.At(b, y);
+        sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+      }
+      return sum / wide.Height();
+    };
+    double mean = 0;
+    for (int x = 0; x + 1 < wide.Width(); ++x) mean += step(x, x + 1) / (wide.Width() - 1);
+    for (const int edge : {offset, offset + square.Width()}) EXPECT_LE(step(edge - 1, edge), 3 * mean) << c.wide << " at " << edge;
   }
 }
 

@@ -161,7 +161,8 @@ Image MakeDemonMask() {
   return out;
 }
 
-Image MakeEclipse() {
+// The eclipse picture, widths times as wide as it is high, the square picture in its middle.
+Image DrawEclipse(int widths) {
   constexpr int kSize = 512;
   Random random(0xEC11);
   struct Spire {
@@ -169,9 +170,13 @@ Image MakeEclipse() {
   };
   std::vector<Spire> spires;
   for (int i = 0; i < 9; ++i) spires.push_back({random.Range(-1.0, 1.0), random.Range(0.08, 0.42), random.Range(0.025, 0.06)});
+  // More spires on the land to the sides, none reaching into the middle.
+  for (int i = 0; i < 5 * (widths - 1); ++i)
+    for (const double side : {-1.0, 1.0})
+      spires.push_back({side * random.Range(1.1, widths - 0.1), random.Range(0.08, 0.42), random.Range(0.025, 0.06)});
 
-  Image out(kSize, kSize);
-  out.Fill([&](double u, double v) {
+  Image out(widths * kSize, kSize);
+  out.FillAround(kSize, [&](double u, double v) {
     const double x = 2 * u - 1, y = 1 - 2 * v;
     const double sunX = 0.0, sunY = 0.3, sunRadius = 0.2;
     const double dx = x - sunX, dy = y - sunY;
@@ -199,7 +204,7 @@ Image MakeEclipse() {
         c = c + Hex(0xFFB040) * (1.1 * Exp(-out / 0.035) + 0.6 * streamers * Exp(-out / 0.16));
         c = c + Hex(0xFFF8E0) * (1.2 * Exp(-(out / 0.007) * (out / 0.007)));
         // Embers drifting up.
-        const uint32_t h = Hash(int(u * kSize), int(v * kSize), 116);
+        const uint32_t h = Hash(int(Floor(u * kSize)), int(v * kSize), 116);
         if (HashUnit(h) < 0.0018) c = c + Hex(0xFFA040) * (0.5 + 0.5 * HashUnit(Hash(h)));
       } else {
         c = Hex(0x060000) + Hex(0x300400) * SmoothStep(sunRadius * 0.6, sunRadius, r);
@@ -221,13 +226,16 @@ Image MakeEclipse() {
       c = c + Hex(0xFF9030) * (0.45 * Exp(-std::abs(x) / 0.05) * shimmer * SmoothStep(0.5, 0.0, depth));
       c = c + Hex(0xA02008) * (0.5 * Exp(-depth / 0.04));
     }
-    const double vignette = SmoothStep(1.6, 0.7, std::sqrt(x * x + y * y));
+    // Beyond the square picture's sides the darkening goes on more slowly, over the wider screen.
+    const double vx = std::abs(x) <= 1 ? x : 1 + 0.3 * (std::abs(x) - 1);
+    const double vignette = SmoothStep(1.6, 0.7, std::sqrt(vx * vx + y * y));
     return c * vignette;
   });
   return out;
 }
 
-Image MakeNebula() {
+// The nebula picture, widths times as wide as it is high, the square picture in its middle.
+Image DrawNebula(int widths) {
   constexpr int kSize = 256;
   Random random(0x5EA5);
   struct Star {
@@ -238,9 +246,16 @@ Image MakeNebula() {
   for (int i = 0; i < 14; ++i)
     bright.push_back({random.Uniform(), random.Uniform(), random.Range(0.4, 1.0),
                       Lerp(Hex(0xA0C0FF), Hex(0xFFE0B0), random.Uniform())});
+  // As many again on each side, far enough out that their spikes leave the middle as it was.
+  const double side = (widths - 1) / 2.0;
+  for (int i = 0; i < 14 * (widths - 1); ++i) {
+    const double along = random.Range(0.2, std::max(0.2, side - 0.05));
+    bright.push_back({i % 2 ? 1 + along : -along, random.Uniform(), random.Range(0.4, 1.0),
+                      Lerp(Hex(0xA0C0FF), Hex(0xFFE0B0), random.Uniform())});
+  }
 
-  Image out(kSize, kSize);
-  out.Fill([&](double u, double v) {
+  Image out(widths * kSize, kSize);
+  out.FillAround(kSize, [&](double u, double v) {
     Color c = Lerp(Hex(0x02030A), Hex(0x080418), v);
     // Nebula: warped noise, coloured by a second field, cut by dust lanes.
     const double wx = Fbm(u * 3, v * 3, 64, 64, 4, 0.5, 121), wy = Fbm(u * 3 + 3.1, v * 3 + 1.7, 64, 64, 4, 0.5, 122);
@@ -254,7 +269,7 @@ Image MakeNebula() {
     c = c + Hex(0xFFE0F0) * (0.25 * Pow(density, 3.0) * (1 - dust));
 
     // Faint stars everywhere, a few bright ones with spikes.
-    const uint32_t h = Hash(int(u * kSize), int(v * kSize), 126);
+    const uint32_t h = Hash(int(Floor(u * kSize)), int(v * kSize), 126);
     if (HashUnit(h) < 0.012) c = c + Hex(0xDDE6FF) * (0.2 + 0.6 * Pow(HashUnit(Hash(h)), 3.0));
     for (const Star& s : bright) {
       const double dx = (u - s.x) * kSize, dy = (v - s.y) * kSize;
@@ -284,5 +299,10 @@ Image MakeNebula() {
   });
   return out;
 }
+
+Image MakeEclipse() { return DrawEclipse(1); }
+Image MakeWideEclipse() { return DrawEclipse(2); }
+Image MakeNebula() { return DrawNebula(1); }
+Image MakeWideNebula() { return DrawNebula(2); }
 
 }  // namespace media

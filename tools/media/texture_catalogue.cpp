@@ -16,6 +16,8 @@ const std::vector<TextureRecipe>& TextureCatalogue() {
       {"DROID.BMP", 128, 128, false, false, MakeGlowSprite},
       {"GLASS.BMP", 64, 128, true, false, MakeGlass},
       {"SURFACE.BMP", 128, 128, true, true, MakeLiquidSurface},
+      {"DEVIL1W.BMP", 1024, 512, false, false, MakeWideEclipse},
+      {"IMAGE12W.BMP", 512, 256, false, false, MakeWideNebula},
   };
   return catalogue;
 }

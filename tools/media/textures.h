@@ -25,6 +25,9 @@ Image MakeGlass();              // Glass: cool glassy streaks, tiling across
 Image MakeDemonMask();     // Devil: horned face in fire
 Image MakeEclipse();       // Devil1: black sun over a burning land
 Image MakeNebula();        // Image12: space, nebula and a planet behind the ship
+// The same twice as wide, the square picture in the middle, for screens wider than 4:3.
+Image MakeWideEclipse();   // Devil1w
+Image MakeWideNebula();    // Image12w
 
 Image MakeGlowSprite();    // Droid: the particle (glow_sprite.cpp)
 
@@ -39,7 +42,7 @@ struct TextureRecipe {
   bool tilesAcross, tilesDown;  // wraps when texture coordinates run past 0..1
   Image (*make)();
 };
-// In the order the demo registers them.
+// In the order the demo registers them: the twelve, then the wide backdrops.
 const std::vector<TextureRecipe>& TextureCatalogue();
 
 }  // namespace media
