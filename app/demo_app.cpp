@@ -1,6 +1,7 @@
 #include "app/demo_app.h"
 
 #include "assets/texture_registry.h"
+#include "scenes/scene_steps.h"
 
 int ActiveSceneIndex = NO_ACTIVE_SCENE;
 float ScheduleTicks = 0.0f;
@@ -9,6 +10,8 @@ const char* const TextureList[TEXTURE_COUNT] = {
     "Image12.bmp", "Metal1.bmp", "Devil.bmp",   "Devil1.bmp", "Wall2.bmp", "Decke.bmp",
     "Boden2.bmp",  "Hengbod.bmp", "Envi.bmp", "Droid.bmp",  "Glass.bmp", "Surface.bmp",
 };
+
+const char* const WideBackdropList[WIDE_BACKDROP_COUNT] = {ECLIPSE_BACKDROP.wideName, NEBULA_BACKDROP.wideName};
 
 const ScheduleEntry DemoSchedule[SCHEDULE_LENGTH] = {
     {160.0f, 3}, {700.0f, 6}, {850.0f, 9}, {1100.0f, 4}, {1350.0f, 2}, {1400.0f, 7}, {1600.0f, 8}, {1900.0f, 5},
@@ -86,6 +89,7 @@ HRESULT DemoApp::AfterSurfacesRestored() { return 0; }
 
 HRESULT DemoApp::LoadAllTextures() {
   for (const char* name : TextureList) RegisterTexture(name, 0, 0);
+  for (const char* name : WideBackdropList) RegisterTexture(name, 0, 0);
   return 0;
 }
 

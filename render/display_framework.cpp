@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/error_report.h"
+#include "render/picture_frame.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ HRESULT DisplayFramework::OpenDevice(GUID* deviceGuid) {
   if (FAILED(directDraw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&direct3D))))
     return DISPLAY_NO_DIRECT3D;
   if (FAILED(direct3D->CreateDevice(*deviceGuid, backBuffer, &device))) return DISPLAY_NO_DEVICE;
-  const D3DVIEWPORT7 viewport{0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
+  // All of the target at 4:3; on another shape, where the picture keeps its proportions.
+  const D3DVIEWPORT7 viewport = PictureViewport(width, height, ChosenPictureAspect());
   if (FAILED(device->SetViewport(&viewport))) return DISPLAY_NO_VIEWPORT;
   return S_OK;
 }

@@ -31,7 +31,7 @@ int AsteroidScene::LoadMeshes() {
 
 int AsteroidScene::Activate(IDirect3DDevice7* activeDevice) {
   device = activeDevice;
-  FillBackdropQuad(device, AsteroidBackdrop);
+  FillBackdropQuad(device, AsteroidBackdrop, ECLIPSE_BACKDROP);
   SetStartTransforms(5000.0f);
   InitLight(AsteroidLight, D3DLIGHT_POINT, 0.0f, 210.0f, -300.0f);
   device->SetLight(0, &AsteroidLight);
@@ -46,7 +46,7 @@ int AsteroidScene::Activate(IDirect3DDevice7* activeDevice) {
 
 int AsteroidScene::Reattach(IDirect3DDevice7* newDevice) {
   Scene::Reattach(newDevice);
-  FillBackdropQuad(device, AsteroidBackdrop);
+  FillBackdropQuad(device, AsteroidBackdrop, ECLIPSE_BACKDROP);
   return 1;
 }
 
@@ -80,7 +80,7 @@ int AsteroidScene::Render() {
   device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
   device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
   device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, FALSE);
-  DrawBackdropQuad(device, AsteroidBackdrop, "Devil1.bmp");
+  DrawBackdropQuad(device, AsteroidBackdrop, ECLIPSE_BACKDROP);
 
   device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
   device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);

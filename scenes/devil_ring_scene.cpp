@@ -52,7 +52,7 @@ int DevilRingScene::LoadMeshes() {
 
 int DevilRingScene::Activate(IDirect3DDevice7* activeDevice) {
   device = activeDevice;
-  FillBackdropQuad(device, DevilRingBackdrop);
+  FillBackdropQuad(device, DevilRingBackdrop, ECLIPSE_BACKDROP);
   SetStartTransforms(5000.0f);
   InitLight(DevilRingLight, D3DLIGHT_POINT, 0.0f, 210.0f, -300.0f);
   device->SetLight(0, &DevilRingLight);
@@ -66,7 +66,7 @@ int DevilRingScene::Activate(IDirect3DDevice7* activeDevice) {
 
 int DevilRingScene::Reattach(IDirect3DDevice7* newDevice) {
   Scene::Reattach(newDevice);
-  FillBackdropQuad(device, DevilRingBackdrop);
+  FillBackdropQuad(device, DevilRingBackdrop, ECLIPSE_BACKDROP);
   return 1;
 }
 
@@ -110,7 +110,7 @@ int DevilRingScene::Render() {
   device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
   device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
   device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, FALSE);
-  DrawBackdropQuad(device, DevilRingBackdrop, "Devil1.bmp");
+  DrawBackdropQuad(device, DevilRingBackdrop, ECLIPSE_BACKDROP);
 
   device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
   device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);

@@ -38,7 +38,7 @@ int LogoScene::LoadSplines() {
 // It draws with the texture surfaces that scene made on this device.
 int LogoScene::Activate(IDirect3DDevice7* activeDevice) {
   device = activeDevice;
-  FillBackdropQuad(device, LogoBackdrop);
+  FillBackdropQuad(device, LogoBackdrop, GLASS_BACKDROP);
   SetLinearFiltering(device);
   SetDepthTestedStates(device, D3DCULL_NONE);
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -51,7 +51,7 @@ int LogoScene::Activate(IDirect3DDevice7* activeDevice) {
 
 int LogoScene::Reattach(IDirect3DDevice7* newDevice) {
   Scene::Reattach(newDevice);
-  FillBackdropQuad(device, LogoBackdrop);
+  FillBackdropQuad(device, LogoBackdrop, GLASS_BACKDROP);
   return 1;
 }
 
@@ -69,7 +69,7 @@ int LogoScene::Render() {
 
   device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
   device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, FALSE);
-  DrawBackdropQuad(device, LogoBackdrop, "Glass.bmp");
+  DrawBackdropQuad(device, LogoBackdrop, GLASS_BACKDROP);
 
   device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
   device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);

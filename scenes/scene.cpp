@@ -11,12 +11,18 @@ Scene::Scene()
       eye(0.0f, 0.0f, -1.0f),
       target(0.0f, 0.0f, 0.0f),
       up(0.0f, 1.0f, 0.0f),
-      device(nullptr) {}
+      device(nullptr),
+      projectionFarPlane(0.0f) {}
 
 Scene::~Scene() { device = nullptr; }
 
 int Scene::Reattach(IDirect3DDevice7* newDevice) {
   device = newDevice;
+  // The new display may have another shape (a window made wider); the projection follows it.
+  if (projectionFarPlane > 0.0f) {
+    BuildProjection(projection, SCENE_FIELD_OF_VIEW, ProjectionAspect(device), 1.0f, projectionFarPlane);
+    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+  }
   return 1;
 }
 
@@ -27,7 +33,8 @@ int Scene::LoadSplines() { return 0; }
 void Scene::SetStartTransforms(float farPlane) {
   SetIdentity(world);
   BuildLookAt(view, eye, target, up);
-  BuildProjection(projection, SCENE_FIELD_OF_VIEW, 1.0f, 1.0f, farPlane);
+  projectionFarPlane = farPlane;
+  BuildProjection(projection, SCENE_FIELD_OF_VIEW, ProjectionAspect(device), 1.0f, farPlane);
   device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
   device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
   device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);

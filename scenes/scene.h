@@ -20,7 +20,7 @@ class Scene {
   // Advances the scene to the application time (seconds) and sets the new view.
   // Takes a new device under a running scene (the display was opened again, with the states the
   // old device had) and remakes what the scene made from the old one, keeping its clocks,
-  // camera and motion where they are; returns 1.
+  // camera and motion where they are, and fits the projection to the new display's shape; returns 1.
   virtual int Reattach(IDirect3DDevice7* newDevice);
   virtual int Update(float time) = 0;
   virtual int Render() = 0;
@@ -46,6 +46,9 @@ class Scene {
   Vec3 target;
   Vec3 up;
   IDirect3DDevice7* device;  // not owned
+
+ private:
+  float projectionFarPlane;  // 0 until SetStartTransforms
 };
 
 // Blends the positions and normals of a and b into destination: t·a + (1 − t)·b.

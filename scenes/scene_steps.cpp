@@ -66,19 +66,42 @@ void SetTextureColourOnly(IDirect3DDevice7* device) {
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
 }
 
-void FillBackdropQuad(IDirect3DDevice7* device, ScreenVertex (&quad)[4]) {
-  D3DVIEWPORT7 viewport{};
+namespace {
+
+float ViewportWidening(IDirect3DDevice7* device, D3DVIEWPORT7& viewport) {
+  viewport = D3DVIEWPORT7{};
   device->GetViewport(&viewport);
-  const float width = static_cast<float>(viewport.dwWidth);
-  const float height = static_cast<float>(viewport.dwHeight);
-  quad[0] = ScreenVertex{0.0f, height, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0.0f, 1.0f};
-  quad[1] = ScreenVertex{0.0f, 0.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0.0f, 0.0f};
-  quad[2] = ScreenVertex{width, height, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.0f, 1.0f};
-  quad[3] = ScreenVertex{width, 0.0f, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1.0f, 0.0f};
+  return PictureWidening(viewport, ChosenPictureAspect());
 }
 
-void DrawBackdropQuad(IDirect3DDevice7* device, const ScreenVertex (&quad)[4], const char* textureName) {
-  device->SetTexture(0, GetTextureSurface(textureName));
+}  // namespace
+
+float ProjectionAspect(IDirect3DDevice7* device) {
+  D3DVIEWPORT7 viewport;
+  return 1.0f / ViewportWidening(device, viewport);
+}
+
+void FillBackdropQuad(IDirect3DDevice7* device, ScreenVertex (&quad)[4], const BackdropPicture& picture) {
+  D3DVIEWPORT7 viewport;
+  const float widening = ViewportWidening(device, viewport);
+  const float left = static_cast<float>(viewport.dwX), top = static_cast<float>(viewport.dwY);
+  const float right = left + static_cast<float>(viewport.dwWidth), bottom = top + static_cast<float>(viewport.dwHeight);
+  float firstU = 0.0f, lastU = 1.0f;
+  if (widening > 1.0f) {
+    const float halfSpan = picture.wideName ? widening / (2.0f * WIDEST_PICTURE) : widening / 2.0f;
+    firstU = 0.5f - halfSpan;
+    lastU = 0.5f + halfSpan;
+  }
+  quad[0] = ScreenVertex{left, bottom, 0.5f, 0.5f, 0xFFFFFFFF, 0, firstU, 1.0f};
+  quad[1] = ScreenVertex{left, top, 0.5f, 0.5f, 0xFFFFFFFF, 0, firstU, 0.0f};
+  quad[2] = ScreenVertex{right, bottom, 0.5f, 0.5f, 0xFFFFFFFF, 0, lastU, 1.0f};
+  quad[3] = ScreenVertex{right, top, 0.5f, 0.5f, 0xFFFFFFFF, 0, lastU, 0.0f};
+}
+
+void DrawBackdropQuad(IDirect3DDevice7* device, const ScreenVertex (&quad)[4], const BackdropPicture& picture) {
+  D3DVIEWPORT7 viewport;
+  const bool wide = picture.wideName && ViewportWidening(device, viewport) > 1.0f;
+  device->SetTexture(0, GetTextureSurface(wide ? picture.wideName : picture.name));
   device->DrawPrimitive(D3DPT_TRIANGLESTRIP, SCREEN_VERTEX_FORMAT, quad, 4, 0);
 }
 

@@ -35,7 +35,7 @@ int ShipScene::LoadSplines() {
 // left them: the ship shows the reflection picture as it is.
 int ShipScene::Activate(IDirect3DDevice7* activeDevice) {
   device = activeDevice;
-  FillBackdropQuad(device, ShipBackdrop);
+  FillBackdropQuad(device, ShipBackdrop, NEBULA_BACKDROP);
   SetStartTransforms(kFarPlane);
   device->LightEnable(0, FALSE);
   device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
@@ -48,7 +48,7 @@ int ShipScene::Activate(IDirect3DDevice7* activeDevice) {
 
 int ShipScene::Reattach(IDirect3DDevice7* newDevice) {
   Scene::Reattach(newDevice);
-  FillBackdropQuad(device, ShipBackdrop);
+  FillBackdropQuad(device, ShipBackdrop, NEBULA_BACKDROP);
   return 1;
 }
 
@@ -71,7 +71,7 @@ int ShipScene::Render() {
   device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
   device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
   device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, FALSE);
-  DrawBackdropQuad(device, ShipBackdrop, "Image12.bmp");
+  DrawBackdropQuad(device, ShipBackdrop, NEBULA_BACKDROP);
 
   device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
   device->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);

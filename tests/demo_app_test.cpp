@@ -170,6 +170,7 @@ TEST_F(DemoAppTest, LoadsEveryTextureItCanFind) {
     EXPECT_EQ(FindTexture(name) != nullptr, std::string(name) == "Devil.bmp") << name;
     RemoveTexture(name);
   }
+  for (const char* name : WideBackdropList) EXPECT_EQ(FindTexture(name), nullptr) << name;
 }
 
 TEST(WindowProcedure, GoesToTheDefaultWithoutAnApplication) {

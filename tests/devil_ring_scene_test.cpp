@@ -92,11 +92,11 @@ TEST_F(DevilRingSceneTest, ActivationLightsTheSceneAndCoversTheViewportWithThePi
   EXPECT_EQ(std::memcmp(&light, &DevilRingLight, sizeof light), 0);
   EXPECT_FLOAT_EQ(fresh.transforms[D3DTRANSFORMSTATE_PROJECTION]._33, 5000.0f / 4999.0f);
 
-  // The viewport's size, not its offsets.
-  EXPECT_EQ(DevilRingBackdrop[0].y, 768.0f);
-  EXPECT_EQ(DevilRingBackdrop[3].x, 1024.0f);
-  EXPECT_EQ(DevilRingBackdrop[1].x, 0.0f);
-  EXPECT_EQ(DevilRingBackdrop[1].y, 0.0f);
+  // The viewport, offsets included: a picture between bars begins where they end.
+  EXPECT_EQ(DevilRingBackdrop[0].y, 776.0f);
+  EXPECT_EQ(DevilRingBackdrop[3].x, 1040.0f);
+  EXPECT_EQ(DevilRingBackdrop[1].x, 16.0f);
+  EXPECT_EQ(DevilRingBackdrop[1].y, 8.0f);
   DevilRingClock = 0.0f;
 }
 

@@ -99,12 +99,12 @@ TEST_F(ShipSceneTest, ActivationSetsTransformsThenStatesInOrder) {
   EXPECT_TRUE(SameMatrix(device.transforms[D3DTRANSFORMSTATE_PROJECTION], projection));
   EXPECT_TRUE(SameMatrix(device.transforms[D3DTRANSFORMSTATE_WORLD], IDENTITY_MATRIX));
 
-  // The picture spans the viewport's size; its offsets play no part.
+  // The picture covers the viewport, offsets included: between bars it begins where they end.
   const ScreenVertex expectedQuad[4] = {
-      {0, 600, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0, 1},
-      {0, 0, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0, 0},
-      {800, 600, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1, 1},
-      {800, 0, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1, 0},
+      {100, 650, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0, 1},
+      {100, 50, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0, 0},
+      {900, 650, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1, 1},
+      {900, 50, 0.5f, 0.5f, 0xFFFFFFFF, 0, 1, 0},
   };
   EXPECT_EQ(std::memcmp(ShipBackdrop, expectedQuad, sizeof expectedQuad), 0);
 }
