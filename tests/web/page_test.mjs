@@ -17,7 +17,9 @@ const open = (query) => session.open(query);
 describe("the page", () => {
   test("loads without errors and shows the setup form from the dialog", async () => {
     const { page, problems } = await open("");
-    await page.waitForSelector("#setup:not([hidden])");
+    // The page opens on its front; Settings shows the form once the program has filled it.
+    await page.click("#settings");
+    await page.waitForSelector("#setup:not([hidden]) #setup-ok:not([disabled])", { timeout: 60000 });
     const form = await page.evaluate(() => ({
       modes: [...document.querySelectorAll("#setup-mode option")].map((option) => option.textContent),
       mode: document.querySelector("#setup-mode").selectedOptions[0]?.textContent,
@@ -33,13 +35,35 @@ describe("the page", () => {
     await page.close();
   });
 
-  // Each wrong address names what is wrong and offers the form.
+  // Every frame before a start is computed, so a start is taken only as late as a page reaches
+  // at once; the latest shows the demo from there on the page's clock.
+  test("opens at the latest start it takes, 600 s, and plays on from there", async () => {
+    const { page, problems } = await open("?ok&window&sound=none&start=600");
+    await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000 });
+    const first = await page.evaluate(() => performance.now() / 1000 - window.velmoraPage.demoOrigin);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const later = await page.evaluate(() => performance.now() / 1000 - window.velmoraPage.demoOrigin);
+    assert.ok(first >= 600 && first < 602, `the canvas showed ${first} s first`);
+    assert.ok(later > first + 0.5, `the demo went from ${first} s to ${later} s`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  // Each wrong address names what is wrong, by the key the visitor typed (start=, not the option
+  // the page makes of it), and offers the form.
   const kRefusals = [
-    ["?start=abc", "--start wants a number of seconds, not 'abc'"],
-    ["?ok&mode=1024x768", "--mode wants WIDTHxHEIGHTxBITS"],
-    ["?ok&sound=loud", "--sound wants dsound, winmm, a3d or none, not 'loud'"],
-    ["?ok&speed=2", "unknown option '--speed'"],
-    ["?ok&start=30&shot=20", "--shot must not be before --start"],
+    ["?start=abc", "start= wants a number of seconds, not 'abc'"],
+    ["?ok&start=-5", "start= wants a number of seconds, not '-5'"],
+    ["?ok&start=99999", "start= takes at most 600 seconds, not '99999'"],
+    ["?ok&mode=1024x768", "mode= wants WIDTHxHEIGHTxBITS"],
+    // The setup dialog's modes have 16 or 32 bits, at the sizes a headless run offers.
+    ["?ok&mode=1920x1080x24", "mode= wants WIDTHxHEIGHTxBITS with 16 or 32 bits, e.g. 1024x768x16, not '1920x1080x24'"],
+    ["?ok&mode=1000x700x16", "mode= wants a size the setup dialog offers here (640x480, 800x600, 1024x768, "],
+    ["?ok&sound=loud", "sound= wants dsound, winmm, a3d or none, not 'loud'"],
+    ["?ok&speed=2", "unknown option 'speed='"],
+    ["?ok=yes", "ok= takes no value, not 'yes'"],
+    ["?ok&start=30&shot=20", "shot= must not be before start="],
+    ["?ok&shot=soon", "shot= wants a demo time in seconds, not 'soon'"],
   ];
   for (const [query, expected] of kRefusals) {
     test(`refuses ${query}`, async () => {
