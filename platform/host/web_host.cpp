@@ -32,9 +32,10 @@ EM_JS(void, velmora_web_form_item, (int kind, const char* text, int selected), {
 });
 EM_JS(void, velmora_web_form_show, (int window), { velmoraPage.showForm(window != 0); });
 EM_JS(int, velmora_web_form_answer, (int* answer), { return velmoraPage.formAnswer(HEAP32, answer >> 2); });
-// Gives the browser its turn until its next animation frame.
-EM_JS(void, velmora_web_next_frame, (), {
-  Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function() { wakeUp(); }); });
+// Gives the browser its turn until its next animation frame; returns that frame's time (the
+// browser's milliseconds, when its refresh began).
+EM_JS(double, velmora_web_next_frame, (), {
+  return Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function(time) { wakeUp(time); }); });
 });
 
 namespace {
@@ -81,9 +82,14 @@ std::uint64_t WebHost::RealMicroseconds() const {
   return static_cast<std::uint64_t>((emscripten_get_now() - realStart) * 1000.0);
 }
 
+std::uint64_t WebHost::BrowserToHost(double browserMilliseconds) const {
+  const double sinceStart = std::max(0.0, browserMilliseconds - realStart);
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(sinceStart * 1000.0) + clockOffset);
+}
+
 std::uint64_t WebHost::Microseconds() {
   if (Virtual()) return HeadlessHost::Microseconds();
-  return static_cast<std::uint64_t>(static_cast<std::int64_t>(RealMicroseconds()) + clockOffset);
+  return pace.Now(BrowserToHost(emscripten_get_now()));
 }
 
 void WebHost::ClockMoved() {
@@ -116,6 +122,7 @@ void WebHost::Sleep(std::uint32_t milliseconds) {
     HoldIfShot();
     YieldNowAndThen();
   } else {
+    pace.RealWait();
     emscripten_sleep(milliseconds);
   }
 }
@@ -128,7 +135,7 @@ void WebHost::Idle() {
     YieldNowAndThen();
   } else {
     // Nothing waits: the browser shows the frame drawn last and comes back at its next one.
-    velmora_web_next_frame();
+    pace.Refresh(BrowserToHost(velmora_web_next_frame()));
   }
 }
 
@@ -141,6 +148,7 @@ void WebHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
     return;
   }
   // Only the page can end this wait (a key), or the timer: look again at least every 100 ms.
+  pace.RealWait();
   const std::uint64_t now = Microseconds();
   const std::uint64_t wait =
       deadlineMicroseconds <= now ? 0 : std::min(deadlineMicroseconds - now, kLongestRealWaitMicroseconds);
@@ -170,6 +178,7 @@ void WebHost::RunDialog(HWND dialog) {
     for (size_t i = 0; i < lists[kind]->size(); ++i)
       velmora_web_form_item(kind, (*lists[kind])[i].c_str(), static_cast<int>(i) == selections[kind]);
   velmora_web_form_show(form.window);
+  pace.RealWait();
   int answer[4] = {};
   int outcome = 0;
   while ((outcome = velmora_web_form_answer(answer)) == 0) emscripten_sleep(50);

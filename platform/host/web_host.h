@@ -6,15 +6,16 @@
 //
 // Until the demo reaches its start the host runs on a clock of its own that moves only when the
 // program would wait, as the headless host's does; from the start on the browser's clock takes
-// over. A shot run (for the page's tests) keeps the virtual clock to the end, and stops at the
-// shot's demo time with the frame presented last on the canvas, exactly as the headless host
-// would write it.
+// over, held at one frame time from each animation frame to the next (refresh_clock.h). A shot
+// run (for the page's tests) keeps the virtual clock to the end, and stops at the shot's demo time
+// with the frame presented last on the canvas, exactly as the headless host would write it.
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/host/headless_host.h"
 #include "platform/host/host_options.h"
+#include "platform/host/refresh_clock.h"
 #include "platform/host/start_point.h"
 
 class WebHost : public HeadlessHost {
@@ -46,6 +47,8 @@ class WebHost : public HeadlessHost {
   // After the shot the program is held where it is, its last frame on the canvas.
   void HoldIfShot();
   std::uint64_t RealMicroseconds() const;
+  // A time of the browser's clock (milliseconds) on the clock the program runs on in real time.
+  std::uint64_t BrowserToHost(double browserMilliseconds) const;
   // While the clock is virtual the browser still gets its turn now and then.
   void YieldNowAndThen();
 
@@ -58,6 +61,8 @@ class WebHost : public HeadlessHost {
   bool demoStarted = false;
   std::uint64_t demoStart = 0;
   std::int64_t clockOffset = 0;  // added to the real clock once the start is reached
+  // The clock shown on the real clock: one frame time from each animation frame to the next.
+  RefreshClock pace;
   double lastYield = 0;          // browser milliseconds
   HWND mainWindow = nullptr;
   std::vector<std::uint8_t> rgba;  // the frame as the canvas takes it; sized once per frame size

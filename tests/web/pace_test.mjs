@@ -1,0 +1,92 @@
+// The demo's pace in the page, in real time: once the demo runs, each animation frame of the
+// browser's display shows a new frame (60 a second on a 60 Hz display), and a display refreshing
+// faster still gets 60 a second, not more, so that every per-frame motion keeps the demo's speed.
+import assert from "node:assert/strict";
+import { describe, test } from "node:test";
+
+import { usePage } from "./browser_page.mjs";
+
+const kAddress = "?ok&sound=none&window&start=150";
+const kAnimationFrames = 300;
+
+// Counts, over the given number of animation frames, the frames the program put on the canvas
+// and the animation frames that brought none.
+function countFrames(page, animationFrames) {
+  return page.evaluate((wanted) => new Promise((resolve) => {
+    const present = window.velmoraPage.present;
+    let presented = 0;
+    window.velmoraPage.present = (...frame) => { ++presented; present(...frame); };
+    let seen = -1, empty = 0, last = presented, first = 0;
+    const tick = (time) => {
+      if (seen === -1) first = time;
+      else if (presented === last) ++empty;
+      last = presented;
+      if (++seen < wanted) {
+        requestAnimationFrame(tick);
+        return;
+      }
+      window.velmoraPage.present = present;
+      resolve({ animationFrames: seen, presented, empty, seconds: (time - first) / 1000 });
+    };
+    // Counting starts at an animation frame, so every one counted is a whole refresh.
+    requestAnimationFrame((time) => { last = presented; tick(time); });
+  }), animationFrames);
+}
+
+// A display refreshing twice as fast as the browser's: each animation frame is followed, half an
+// interval later, by one more with the time it would have.
+function refreshTwiceAsFast() {
+  const nextRefresh = window.requestAnimationFrame.bind(window);
+  let waiting = [];
+  const refresh = (time) => {
+    const callbacks = waiting;
+    waiting = [];
+    for (const callback of callbacks) callback(time);
+  };
+  window.requestAnimationFrame = (callback) => waiting.push(callback);
+  const display = (time) => {
+    refresh(time);
+    setTimeout(() => refresh(time + 1000 / 120), 1000 / 120 - 1);
+    nextRefresh(display);
+  };
+  nextRefresh(display);
+}
+
+async function runningDemo(session, options) {
+  const { page, problems } = await session.open(kAddress, options);
+  await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000 });
+  // Past the first frames, whose drawing takes the longest.
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  return { page, problems };
+}
+
+describe("the page's pace", () => {
+  const session = usePage();
+  test("a new frame at every animation frame of a 60 Hz display", async () => {
+    const { page, problems } = await runningDemo(session);
+    const seen = await countFrames(page, kAnimationFrames);
+    const rate = seen.animationFrames / seen.seconds;
+    console.log(`${seen.presented} frames in ${seen.animationFrames} animation frames (${rate.toFixed(1)} a second),`,
+      `${seen.empty} without a new frame`);
+    assert.ok(rate > 55 && rate < 65, `the browser ran ${rate.toFixed(1)} animation frames a second, not 60`);
+    assert.ok(seen.empty <= 5, `${seen.empty} of ${seen.animationFrames} animation frames brought no new frame`);
+    assert.ok(seen.presented >= seen.animationFrames - 5 && seen.presented <= seen.animationFrames + 1,
+      `${seen.presented} frames in ${seen.animationFrames} animation frames`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("60 frames a second, at every second refresh, on a 120 Hz display", async () => {
+    const { page, problems } = await runningDemo(session,
+      { beforeLoad: (opening) => opening.evaluateOnNewDocument(refreshTwiceAsFast) });
+    const seen = await countFrames(page, 2 * kAnimationFrames);
+    const rate = seen.animationFrames / seen.seconds, shown = seen.presented / seen.seconds;
+    console.log(`${seen.presented} frames in ${seen.animationFrames} refreshes (${rate.toFixed(1)} a second),`,
+      `${shown.toFixed(1)} frames a second`);
+    assert.ok(rate > 110 && rate < 130, `the display ran ${rate.toFixed(1)} refreshes a second, not 120`);
+    assert.ok(Math.abs(seen.presented - seen.animationFrames / 2) <= 5,
+      `${seen.presented} frames in ${seen.animationFrames} refreshes`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
