@@ -46,19 +46,51 @@ target_link_options(velmora PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=4194304
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']")
 
-# The folder to serve.
+# The folder to serve. Files are copied only when they changed, so that their compressed copies
+# are made again only then.
 set(WEB_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(WEB_PAGE_FILES index.html page.js page.css)
+set(WEB_PAGE_FILES page.js page.css front.webp)
 set(WEB_CHIPTUNE_FILES chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js LICENSE)
 set(WEB_FONT /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf)
 list(TRANSFORM WEB_PAGE_FILES PREPEND ${WEB_PAGE_DIR}/ OUTPUT_VARIABLE WEB_PAGE_SOURCES)
 list(TRANSFORM WEB_CHIPTUNE_FILES PREPEND ${VELMORA_WEB_NODE_MODULES}/chiptune3/ OUTPUT_VARIABLE WEB_CHIPTUNE_SOURCES)
-add_custom_command(OUTPUT ${WEB_SITE_DIR}/velmora.wasm ${WEB_SITE_DIR}/index.html
+set(WEB_LAID_OUT velmora.js velmora.wasm page.js page.css front.webp Traumati.xm LiberationSans-Regular.ttf icon.png
+  chiptune3/chiptune3.js chiptune3/chiptune3.worklet.js chiptune3/libopenmpt.worklet.js chiptune3/LICENSE)
+list(TRANSFORM WEB_LAID_OUT PREPEND ${WEB_SITE_DIR}/ OUTPUT_VARIABLE WEB_LAID_OUT_FILES)
+add_custom_command(OUTPUT ${WEB_LAID_OUT_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}/chiptune3
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:velmora> $<TARGET_FILE_DIR:velmora>/velmora.wasm
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:velmora> $<TARGET_FILE_DIR:velmora>/velmora.wasm
           ${WEB_PAGE_SOURCES} ${VELMORA_GENERATED_DIR}/Traumati.xm ${WEB_FONT} ${WEB_SITE_DIR}/
-  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_CHIPTUNE_SOURCES} ${WEB_SITE_DIR}/chiptune3/
-  COMMAND ${CMAKE_COMMAND} -E copy ${VELMORA_GENERATED_DIR}/icons/64x64/apps/velmora.png ${WEB_SITE_DIR}/icon.png
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_CHIPTUNE_SOURCES} ${WEB_SITE_DIR}/chiptune3/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELMORA_GENERATED_DIR}/icons/64x64/apps/velmora.png ${WEB_SITE_DIR}/icon.png
   DEPENDS velmora velmora_media_assets ${WEB_PAGE_SOURCES} ${WEB_CHIPTUNE_SOURCES}
   COMMENT "Laying out the page in ${WEB_SITE_DIR}")
-add_custom_target(velmora_site ALL DEPENDS ${WEB_SITE_DIR}/index.html)
+# The page carries the program's size, for its progress while the program arrives compressed.
+add_custom_command(OUTPUT ${WEB_SITE_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${WEB_PAGE_DIR}/index.html -DPROGRAM=${WEB_SITE_DIR}/velmora.wasm
+          -DOUTPUT=${WEB_SITE_DIR}/index.html -P ${CMAKE_CURRENT_LIST_DIR}/web_page.cmake
+  DEPENDS ${WEB_PAGE_DIR}/index.html ${WEB_SITE_DIR}/velmora.wasm ${CMAKE_CURRENT_LIST_DIR}/web_page.cmake)
+
+# Compressed copies beside the files a visit fetches (not the pictures, which are compressed
+# already), for servers that send them as they are: nginx with gzip_static on, Caddy with
+# file_server { precompressed br gzip }. Brotli's where Debian's brotli is installed.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+find_program(BROTLI_PROGRAM brotli)
+if(NOT BROTLI_PROGRAM)
+  message(STATUS "No brotli: the site gets .gz copies only (apt-get install brotli adds .br)")
+endif()
+set(WEB_COMPRESSED index.html velmora.js velmora.wasm page.js page.css Traumati.xm LiberationSans-Regular.ttf
+  chiptune3/chiptune3.js chiptune3/chiptune3.worklet.js chiptune3/libopenmpt.worklet.js)
+set(WEB_COMPRESSED_FILES)
+foreach(name IN LISTS WEB_COMPRESSED)
+  set(file ${WEB_SITE_DIR}/${name})
+  set(outputs ${file}.gz)
+  set(commands COMMAND ${GZIP_PROGRAM} -9 -n -k -f ${file})
+  if(BROTLI_PROGRAM)
+    list(APPEND outputs ${file}.br)
+    list(APPEND commands COMMAND ${BROTLI_PROGRAM} -q 11 -w 24 -f -o ${file}.br ${file})
+  endif()
+  add_custom_command(OUTPUT ${outputs} ${commands} DEPENDS ${file} COMMENT "Compressing ${name}")
+  list(APPEND WEB_COMPRESSED_FILES ${outputs})
+endforeach()
+add_custom_target(velmora_site ALL DEPENDS ${WEB_LAID_OUT_FILES} ${WEB_SITE_DIR}/index.html ${WEB_COMPRESSED_FILES})

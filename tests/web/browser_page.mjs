@@ -15,9 +15,12 @@ export const program = path.resolve(process.env.VELMORA_PROGRAM ?? path.join(roo
 export const puppeteer = createRequire(path.join(root, "build-web/package.json"))("puppeteer-core");
 
 const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
-  ".png": "image/png", ".ttf": "font/ttf", ".xm": "application/octet-stream" };
+  ".png": "image/png", ".webp": "image/webp", ".ttf": "font/ttf", ".xm": "application/octet-stream" };
 
-export function serve(folder) {
+// Files go out as common static servers send them: with their length (lengths: false sends them in
+// chunks without it) and, with precompressed, as their .br or .gz copy where the browser accepts
+// that encoding (nginx's gzip_static, Caddy's precompressed).
+export function serve(folder, { lengths = true, precompressed = false } = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://page").pathname);
     const file = path.join(folder, name === "/" ? "index.html" : name);
@@ -25,20 +28,32 @@ export function serve(folder) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] ?? "application/octet-stream" });
-    fs.createReadStream(file).pipe(response);
+    const headers = { "Content-Type": kTypes[path.extname(file)] ?? "application/octet-stream" };
+    let sent = file;
+    const accepted = precompressed ? (request.headers["accept-encoding"] ?? "").split(/\s*,\s*/) : [];
+    for (const [encoding, suffix] of [["br", ".br"], ["gzip", ".gz"]]) {
+      if (accepted.includes(encoding) && fs.existsSync(file + suffix)) {
+        sent = file + suffix;
+        headers["Content-Encoding"] = encoding;
+        break;
+      }
+    }
+    if (lengths) headers["Content-Length"] = fs.statSync(sent).size;
+    response.writeHead(200, headers);
+    fs.createReadStream(sent).pipe(response);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
 // Serves the site and starts chromium before the file's tests, and stops both after them.
 // The returned object's open(query) gives { page, problems } once the page is at that address.
-export function usePage({ args = [] } = {}) {
+// serving takes serve()'s options.
+export function usePage({ args = [], serving = {} } = {}) {
   const session = { browser: null, address: null };
   let server;
   before(async () => {
     assert.ok(fs.existsSync(path.join(site, "velmora.wasm")), `no page in ${site}: build it with ./run web`);
-    server = await serve(site);
+    server = await serve(site, serving);
     session.address = `http://127.0.0.1:${server.address().port}/`;
     session.browser = await puppeteer.launch({
       executablePath: "/usr/bin/chromium",

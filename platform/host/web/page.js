@@ -1,5 +1,6 @@
-// The page around the program: the address's choices as its command line, the canvas it draws
-// into, its keys, the setup form, the music worklet and the page's font for its text.
+// The page around the program: its front with Play and the download's progress, the address's
+// choices as its command line, the canvas it draws into, its keys, the setup form, the controls a
+// tap on the picture shows, the card at its end, the music worklet and the page's font for its text.
 import { ChiptuneJsPlayer } from "./chiptune3/chiptune3.js";
 
 const $ = (id) => document.getElementById(id);
@@ -7,23 +8,107 @@ const canvas = $("screen");
 const context = canvas.getContext("2d", { alpha: false });
 
 function setState(state) { document.body.dataset.state = state; }
+const stateIs = (state) => document.body.dataset.state === state;
 function status(text) { $("status").textContent = text; $("status").hidden = !text; }
 
 // ?ok&start=150&mode=1280x720x32 becomes --ok --start 150 --mode 1280x720x32.
 const kFlags = new Set(["ok", "window", "bench"]);
+const isFlag = (key, value) => kFlags.has(key) && (value === "" || value === "1");
 function commandLine(search) {
   const args = [];
   for (const [key, value] of new URLSearchParams(search)) {
-    if (kFlags.has(key) && (value === "" || value === "1")) args.push(`--${key}`);
+    if (isFlag(key, value)) args.push(`--${key}`);
     else args.push(`--${key}`, value);
   }
   return args;
+}
+const args = commandLine(location.search);
+// ?ok and ?bench start at once; every other address opens on the front, whose Play is the click
+// that lets the browser play sound and take the whole screen.
+const opensOnFront = !args.includes("--ok") && !args.includes("--bench");
+
+function minutesAndSeconds(seconds) {
+  const whole = Math.max(0, Math.floor(seconds));
+  return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, "0")}`;
+}
+
+// The address of the moment shown: the same choices, from this second on, opening on the front.
+function momentAddress(seconds) {
+  const kept = [];
+  for (const [key, value] of new URLSearchParams(location.search)) {
+    if (key === "start" || key === "ok" || key === "shot") continue;
+    kept.push(isFlag(key, value) ? key : `${encodeURIComponent(key)}=${encodeURIComponent(value)}`);
+  }
+  kept.push(`start=${Math.max(0, Math.floor(seconds))}`);
+  return `${location.origin}${location.pathname}?${kept.join("&")}`;
+}
+
+let noticeTimer = 0;
+function notice(text) {
+  $("notice").textContent = text;
+  $("notice").hidden = false;
+  clearTimeout(noticeTimer);
+  noticeTimer = setTimeout(() => { $("notice").hidden = true; }, 3000);
+}
+
+// The download of the program, shown as it arrives: against the server's Content-Length when the
+// body comes as it is stored, else against the size the page was built with (a compressed body's
+// length is the compressed one), and as a bar without an end when neither is known.
+const kProgramBytes = Number(document.querySelector('meta[name="velmora-program-bytes"]')?.content) || 0;
+const progress = {
+  total: 0,
+  received: 0,
+  begin(total) {
+    progress.total = total > 0 ? total : 0;
+    if (progress.total) $("progress").max = progress.total;
+    progress.show(0);
+  },
+  show(received) {
+    progress.received = received;
+    const megabytes = (bytes) => (bytes / 1e6).toFixed(1);
+    if (progress.total) {
+      $("progress").value = Math.min(received, progress.total);
+      $("progress-text").textContent = `Loading: ${megabytes(received)} of ${megabytes(progress.total)} MB`;
+    } else {
+      $("progress").removeAttribute("value");
+      $("progress-text").textContent = `Loading: ${megabytes(received)} MB`;
+    }
+  },
+  arrived() {
+    $("progress").max = 1;
+    $("progress").value = 1;
+    $("progress-text").textContent = "Starting…";
+  },
+  ready() { $("progress-text").textContent = "Ready"; document.body.dataset.ready = ""; },
+};
+
+function countedDownload(response) {
+  const encoded = (response.headers.get("Content-Encoding") ?? "identity") !== "identity";
+  progress.begin((!encoded && Number(response.headers.get("Content-Length"))) || kProgramBytes);
+  const reader = response.body.getReader();
+  let received = 0;
+  const body = new ReadableStream({
+    async pull(controller) {
+      const { done, value } = await reader.read();
+      if (done) {
+        progress.arrived();
+        controller.close();
+        return;
+      }
+      received += value.byteLength;
+      progress.show(received);
+      controller.enqueue(value);
+    },
+  });
+  return new Response(body, { headers: { "Content-Type": "application/wasm" } });
 }
 
 const keys = [];
 let frames = 0;
 let image = null;
 let view = null;
+// How the run came to its end, for the card: "end", "key" or "cancel", and the demo time of a key.
+const ending = { how: "end", at: 0 };
 
 const page = {
   present(heap, address, width, height) {
@@ -38,7 +123,11 @@ const page = {
       view = new Uint8Array(heap.buffer, address, length);
     image.data.set(view);
     context.putImageData(image, 0, 0);
-    if (frames++ === 0) { setState("running"); status(""); }
+    if (frames++ === 0) {
+      setState("running");
+      document.body.dataset.shown = "";
+      status("");
+    }
   },
   nextKey(heap32, flagsIndex) {
     if (keys.length === 0) return 0;
@@ -56,21 +145,39 @@ const page = {
     $("messages").append(item);
   },
   refused(problem) {
+    page.problem = problem;
     $("problem").textContent = `This address asks for something Velmora cannot do: ${problem}.`;
     $("problem").hidden = false;
   },
+  failed(problem) {
+    status("");
+    $("problem").textContent = `Velmora could not be loaded: ${problem}.`;
+    $("problem").hidden = false;
+    $("play").disabled = true;
+    $("progress-text").textContent = "";
+  },
   ended(exitCode) {
     page.exitCode = exitCode;
-    if (document.body.dataset.state === "bench") return;
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    music.state(false, 0);
+    if (stateIs("bench")) return;
+    page.fullScreen(false);
+    music.state(false, music.programVolume);
+    hideControls();
     setState("ended");
     status("");
     $("setup").hidden = true;
+    $("ended-text").textContent = exitCode !== 0 ? `Velmora stopped with exit code ${exitCode}.`
+      : ending.how === "cancel" ? "Setup was cancelled: the demo did not start."
+      : ending.how === "key" && ending.at !== null ? `You ended the demo at ${minutesAndSeconds(ending.at)}.`
+      : ending.how === "key" ? "You ended the demo."
+      : "The demo has ended.";
     $("ended").hidden = false;
+    $("play-again").focus();
   },
   // Demo time now = the page's clock less this origin (seconds).
+  demoOrigin: null,
   demoClock(seconds) { page.demoOrigin = performance.now() / 1000 - seconds; },
+  // null before the demo's clock runs (the loading screen, or a run on the virtual clock).
+  demoSeconds() { return page.demoOrigin === null ? null : performance.now() / 1000 - page.demoOrigin; },
   shotTaken(seconds) { page.shot = seconds; document.body.dataset.shot = String(seconds); },
   benchProgress(line) { status(`Benchmark: ${line}`); },
   benchResult(json) {
@@ -90,8 +197,11 @@ const page = {
     status("");
   },
 
-  // The setup form, filled from the dialog's controls.
-  form: { answer: 0, choices: [0, 0, 0, 0] },
+  // The setup form, filled from the dialog's controls. The program waits at its dialog from the
+  // moment it has loaded; the form is shown when the visitor asks for Settings (or the address was
+  // wrong), and answered with OK at once when Play was pressed.
+  form: { answer: 0, choices: [0, 0, 0, 0], ready: false, volumes: 0 },
+  playPressed: false,
   formItem(kind, text, selected) {
     if (kind === 3) {
       const line = document.createElement("li");
@@ -99,16 +209,25 @@ const page = {
       $("setup-system").append(line);
       return;
     }
-    const list = $(["setup-mode", "setup-output", "setup-volume"][kind]);
+    if (kind === 2) {
+      // The dialog's volume list holds "0" to "255", its position the volume: one slider.
+      const volume = $("setup-volume");
+      volume.max = String(page.form.volumes++);
+      if (selected) showFormVolume(page.form.volumes - 1);
+      return;
+    }
+    const list = $(["setup-mode", "setup-output"][kind]);
     list.append(new Option(text, String(list.length), selected, selected));
   },
   showForm(window) {
     $("setup-window").checked = window;
     page.form.answer = 0;
-    $("setup").hidden = false;
-    setState("setup");
-    status("");
-    $("setup-ok").focus();
+    page.form.ready = true;
+    $("setup-ok").disabled = false;
+    progress.ready();
+    if (page.playPressed) closeForm(1);
+    else if (!opensOnFront || page.problem) openForm();
+    else if (stateIs("setup")) $("setup-mode").focus();
   },
   formAnswer(heap32, index) {
     if (page.form.answer === 1) heap32.set(page.form.choices, index);
@@ -116,30 +235,104 @@ const page = {
   },
 };
 
+function showFormVolume(volume) {
+  $("setup-volume").value = String(volume);
+  $("setup-volume-value").textContent = String(volume);
+}
+
+function openForm() {
+  $("setup").hidden = false;
+  $("setup-ok").disabled = !page.form.ready;
+  setState("setup");
+  status("");
+  (page.form.ready ? $("setup-ok") : $("setup-cancel")).focus();
+}
+
 function closeForm(answer) {
   const form = page.form;
-  form.choices = [$("setup-mode").selectedIndex, $("setup-output").selectedIndex, $("setup-volume").selectedIndex,
+  form.choices = [$("setup-mode").selectedIndex, $("setup-output").selectedIndex, Number($("setup-volume").value),
     $("setup-window").checked ? 1 : 0];
   form.answer = answer;
+  if (answer === 2) ending.how = "cancel";
   $("setup").hidden = true;
-  status(answer === 1 ? "Loading…" : "");
+  status(answer === 1 && !opensOnFront ? "Loading…" : "");
   setState(answer === 1 ? "starting" : "cancelled");
 }
-$("setup").addEventListener("submit", (event) => {
-  event.preventDefault();
-  // This click is what lets the page start its sound and take the whole screen.
+
+// Play and OK are the click that lets the page start its sound and take the whole screen.
+function play() {
   music.resume();
   if (!$("setup-window").checked) page.fullScreen(true);
-  closeForm(1);
+  $("play").disabled = true;
+  $("play").textContent = "Starting…";
+  page.playPressed = true;
+  if (page.form.ready) closeForm(1);
+  else setState("starting");
+}
+$("play").addEventListener("click", play);
+$("settings").addEventListener("click", () => { music.resume(); openForm(); });
+$("setup").addEventListener("submit", (event) => {
+  event.preventDefault();
+  if (page.form.ready) play();
 });
 $("setup-cancel").addEventListener("click", () => closeForm(2));
-$("full-screen").addEventListener("click", () => { music.resume(); page.fullScreen(true); });
+$("setup-volume").addEventListener("input", () => showFormVolume($("setup-volume").value));
 $("play-again").addEventListener("click", () => location.reload());
+
+// The controls a tap on the picture shows for a while: end, full screen, volume, a link to the moment.
+const kControlsShownMs = 4000;
+let controlsTimer = 0;
+function showControls() {
+  if (!stateIs("running")) return;
+  if ($("controls").hidden) $("control-volume").value = String(music.volume);
+  $("controls").hidden = false;
+  clearTimeout(controlsTimer);
+  controlsTimer = setTimeout(hideControls, kControlsShownMs);
+}
+function hideControls() {
+  clearTimeout(controlsTimer);
+  $("controls").hidden = true;
+}
+canvas.addEventListener("click", () => ($("controls").hidden ? showControls() : hideControls()));
+for (const type of ["pointerdown", "input", "focusin"]) $("controls").addEventListener(type, showControls);
+
+// The demo's own keys: Escape, and X with Alt.
+const kEscape = 27;
+const endsDemo = (event) => event.keyCode === kEscape || (event.altKey && event.keyCode === 88);
+function endDemo() {
+  if (!stateIs("running")) return;
+  ending.how = "key";
+  ending.at = page.demoSeconds();
+  keys.push([kEscape, 1], [kEscape, 0]);
+}
+$("control-end").addEventListener("click", endDemo);
+$("control-full-screen").addEventListener("click", () => page.fullScreen(!document.fullscreenElement));
+document.addEventListener("fullscreenchange", () => {
+  $("control-full-screen").textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
+});
+$("control-volume").addEventListener("input", () => music.setVolume(Number($("control-volume").value)));
+
+function copyMomentLink() {
+  const seconds = page.demoSeconds() ?? 0;
+  const address = momentAddress(seconds);
+  const copied = navigator.clipboard?.writeText(address) ?? Promise.reject(new Error("no clipboard"));
+  copied.then(() => notice(`Link to ${minutesAndSeconds(seconds)} copied`), () => notice(address));
+}
+$("control-link").addEventListener("click", copyMomentLink);
 
 function keyFlags(event, down) { return (down ? 1 : 0) | (event.altKey ? 2 : 0) | (event.repeat ? 4 : 0); }
 for (const [type, down] of [["keydown", true], ["keyup", false]]) {
   window.addEventListener(type, (event) => {
-    if (document.body.dataset.state !== "running") return;
+    if (!stateIs("running")) return;
+    // L is the page's: the program has no use for it.
+    if (event.code === "KeyL" && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      if (down && !event.repeat) copyMomentLink();
+      return;
+    }
+    if (down && !event.repeat && endsDemo(event)) {
+      ending.how = "key";
+      ending.at = page.demoSeconds();
+    }
     keys.push([event.keyCode, keyFlags(event, down)]);
     // Alt+X belongs to the demo, not to the browser's menus.
     if (event.altKey) event.preventDefault();
@@ -182,12 +375,21 @@ const music = {
     });
   },
   seek(seconds) { music.when(() => music.player.setPos(seconds)); },
+  // The program's master volume, followed until it changes again once the page's slider set another.
+  programVolume: 255,
   state(playing, volume) {
     music.playing = playing;
-    music.volume = volume;
+    if (volume !== music.programVolume) {
+      music.programVolume = volume;
+      music.volume = volume;
+    }
     if (!music.player) return;
-    music.player.setVol(volume / 255);
+    music.player.setVol(music.volume / 255);
     music.when(() => (music.playing ? music.player.unpause() : music.player.pause()));
+  },
+  setVolume(volume) {
+    music.volume = volume;
+    music.player?.setVol(volume / 255);
   },
 };
 
@@ -249,32 +451,45 @@ async function fetchBytes(name) {
   return new Uint8Array(await response.arrayBuffer());
 }
 
+// The program, compiled while it arrives; its runtime starts once it has.
+function loadProgram() {
+  const download = fetch("velmora.wasm").then((response) => {
+    if (!response.ok) throw new Error(`velmora.wasm: ${response.status} ${response.statusText}`);
+    return countedDownload(response);
+  });
+  return new Promise((resolve, reject) => {
+    window.Module = {
+      print: (line) => console.log(line),
+      printErr: (line) => { console.warn(line); page.message("", line); },
+      instantiateWasm(imports, receive) {
+        download.then((response) => WebAssembly.instantiateStreaming(response, imports))
+          .then(({ instance, module }) => receive(instance, module), reject);
+        return {};
+      },
+      onRuntimeInitialized: resolve,
+      onAbort: reject,
+    };
+    const script = document.createElement("script");
+    script.src = "velmora.js";
+    script.onerror = () => reject(new Error("velmora.js did not load"));
+    document.body.append(script);
+  });
+}
+
+// Everything is fetched while the visitor is on the front: the program, the music and its player.
 async function start() {
-  const args = commandLine(location.search);
+  setState(opensOnFront ? "front" : "starting");
+  document.body.toggleAttribute("data-front", opensOnFront);
+  if (opensOnFront) $("play").focus();
+  else status(args.includes("--bench") ? "Benchmark starting…" : "Loading…");
+  music.start();
   const [song] = await Promise.all([
     fetchBytes("Traumati.xm").catch(() => null),
     document.fonts.load(`16px ${kFamily}`),
-    new Promise((resolve, reject) => {
-      window.Module = {
-        print: (line) => console.log(line),
-        printErr: (line) => { console.warn(line); page.message("", line); },
-        onRuntimeInitialized: resolve,
-        onAbort: reject,
-      };
-      const script = document.createElement("script");
-      script.src = "velmora.js";
-      script.onerror = () => reject(new Error("velmora.js did not load"));
-      document.body.append(script);
-    }),
+    loadProgram(),
   ]);
   if (song) window.Module.FS.writeFile("Traumati.xm", song);
-  if (args.includes("--bench")) status("Benchmark starting…");
-  music.start();
-  setState("starting");
   window.Module.callMain(args);
 }
 
-start().catch((error) => {
-  status("");
-  page.refused(String(error.message || error));
-});
+start().catch((error) => page.failed(String(error.message || error)));
