@@ -82,8 +82,12 @@ void CpuInfo::DetectProcessor() {
     if (probe->Describe(&description)) {
       std::memcpy(vendor, description.vendor, sizeof vendor);
       std::memcpy(name, description.name, sizeof name);
+      logicalProcessors = description.logicalProcessors;
+      std::memcpy(runsIn, description.runsIn, sizeof runsIn);
     }
   }
+  // Inside another program there is no cycle counter to measure by.
+  if (runsIn[0]) return;
 
   DWORD elapsed = 0;
   do {

@@ -40,6 +40,10 @@ class CpuInfo {
   DWORD processorType = 0;
   DWORD family = 0;
   DWORD model = 0;
+  // Where the program runs inside another program that hides the processor: what that program
+  // tells instead (how many processors there are) and its name.
+  DWORD logicalProcessors = 0;
+  char runsIn[49] = {};
 
  private:
   const ProcessorProbe* probe;

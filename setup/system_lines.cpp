@@ -19,14 +19,20 @@ std::string Format(const char* format, auto... values) {
 }  // namespace
 
 std::vector<std::string> FormatSystemLines(const CpuInfo& cpu, const MEMORYSTATUS& memory) {
-  return {
-      Format("CPU Manufacturer: %s", cpu.vendor),
-      Format("CPU Name: %s", cpu.name),
-      Format("CPU Speed: %u Mhz", static_cast<unsigned>(cpu.speedMHz)),
-      Format("Total physical memory: %d MB ", Megabytes(memory.dwTotalPhys)),
-      Format("Total virtual memory: %d MB", Megabytes(memory.dwTotalVirtual)),
-      Format("Percent Memory in use: %d", static_cast<int>(memory.dwMemoryLoad)),
-  };
+  // Run inside another program that hides the processor, the lines say what that program tells
+  // and leave out the rest.
+  const bool inside = cpu.runsIn[0] != '\0';
+  std::vector<std::string> lines;
+  if (!inside || cpu.vendor[0]) lines.push_back(Format("CPU Manufacturer: %s", cpu.vendor));
+  if (!inside || cpu.name[0]) lines.push_back(Format("CPU Name: %s", cpu.name));
+  if (inside && cpu.logicalProcessors)
+    lines.push_back(Format("Logical processors: %u", static_cast<unsigned>(cpu.logicalProcessors)));
+  if (!inside || cpu.speedMHz) lines.push_back(Format("CPU Speed: %u Mhz", static_cast<unsigned>(cpu.speedMHz)));
+  if (inside) lines.push_back(Format("Running in: %s", cpu.runsIn));
+  lines.push_back(Format("Total physical memory: %d MB ", Megabytes(memory.dwTotalPhys)));
+  lines.push_back(Format("Total virtual memory: %d MB", Megabytes(memory.dwTotalVirtual)));
+  lines.push_back(Format("Percent Memory in use: %d", static_cast<int>(memory.dwMemoryLoad)));
+  return lines;
 }
 
 std::vector<std::string> CollectSystemLines() {

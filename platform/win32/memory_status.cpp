@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 #if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#include <emscripten/em_js.h>
 #include <emscripten/heap.h>
 #else
 #include <sys/sysinfo.h>
@@ -13,6 +15,11 @@
 #include <cstring>
 
 namespace {
+
+#if defined(__EMSCRIPTEN__)
+// The device's memory in MiB where the browser tells it (rounded, and only to secure pages), else 0.
+EM_JS(double, velmora_browser_memory_mib, (), { return (navigator.deviceMemory || 0) * 1024; });
+#endif
 
 struct KernelMemory {
   unsigned long long totalKiB = 0;
@@ -49,8 +56,10 @@ bool ReadProcMeminfo(KernelMemory* memory) {
 // Kernels without MemAvailable, or no /proc: sysinfo counts free memory only, not caches.
 bool ReadSysinfo(KernelMemory* memory) {
 #if defined(__EMSCRIPTEN__)
-  // A web page's memory is what its WebAssembly memory may grow to; there is no swap.
-  const unsigned long long most = emscripten_get_heap_max(), used = emscripten_get_heap_size();
+  // A web page sees the device's memory where the browser tells it, else what its WebAssembly
+  // memory may grow to; the only use of it the page can see is its own. There is no swap.
+  const unsigned long long told = static_cast<unsigned long long>(velmora_browser_memory_mib()) << 20;
+  const unsigned long long most = told ? told : emscripten_get_heap_max(), used = emscripten_get_heap_size();
   memory->totalKiB = most / 1024;
   memory->availableKiB = (most - std::min(used, most)) / 1024;
   memory->swapTotalKiB = 0;
@@ -69,6 +78,10 @@ bool ReadSysinfo(KernelMemory* memory) {
 }
 
 SIZE_T UserAddressSpace() {
+#if defined(__EMSCRIPTEN__)
+  // What the page's WebAssembly memory may grow to.
+  return emscripten_get_heap_max();
+#endif
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return static_cast<SIZE_T>(limit.rlim_cur);
 #if defined(__x86_64__)

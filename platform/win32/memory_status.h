@@ -1,11 +1,13 @@
 #pragma once
 // How much memory the machine has and how much of it is in use.
 
-#include <cstddef>
+#include <cstdint>
 
 #include "platform/win32/win32_types.h"
 
-using SIZE_T = std::size_t;
+// 64 bits on every target, so that a 32-bit program (WebAssembly) still counts a device's
+// gigabytes instead of wrapping at 4 GB.
+using SIZE_T = std::uint64_t;
 
 struct MEMORYSTATUS {
   DWORD dwLength;

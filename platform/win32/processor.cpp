@@ -11,6 +11,11 @@
 #include <iterator>
 #include <sstream>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#include <emscripten/em_js.h>
+#endif
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
@@ -91,6 +96,7 @@ void CopyText(const std::string& text, char (&destination)[N]) {
   destination[length] = '\0';
 }
 
+#if !defined(__EMSCRIPTEN__)
 std::string ReadFile(const char* path) {
   std::ifstream file(path, std::ios::binary);
   return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string();
@@ -111,9 +117,46 @@ ProcessorFiles ReadThisMachinesFiles() {
   files.deviceTreeModel = ReadFile("/proc/device-tree/model");
   return files;
 }
+#endif
+
+#if defined(__EMSCRIPTEN__)
+EM_JS(int, velmora_browser_processors, (), { return navigator.hardwareConcurrency || 0; });
+// The browser's own name: a brand of its client hints other than the placeholder it mixes in
+// ("Not:A-Brand"), a vendor's own brand before the engine's, else the user agent's product.
+EM_JS(void, velmora_browser_name, (char* text, int size), {
+  var name = "";
+  var brands = (navigator.userAgentData && navigator.userAgentData.brands) || [];
+  brands = brands.filter(function(b) { return !/^not.?a.?brand$/i.test(b.brand.replace(/[^a-z]/gi, " ").trim()); });
+  var own = brands.filter(function(b) { return b.brand !== "Chromium"; });
+  var brand = own[0] || brands[0];
+  if (brand) {
+    name = brand.brand + " " + brand.version;
+  } else {
+    var agent = navigator.userAgent || "";
+    var products = [[/Firefox[/]([0-9]+)/, "Firefox"], [/Edg[/]([0-9]+)/, "Edge"], [/OPR[/]([0-9]+)/, "Opera"],
+                    [/Chrome[/]([0-9]+)/, "Chrome"], [/Version[/]([0-9]+)[^ ]* .*Safari[/]/, "Safari"]];
+    for (var i = 0; i < products.length && !name; ++i) {
+      var found = products[i][0].exec(agent);
+      if (found) name = products[i][1] + " " + found[1];
+    }
+  }
+  stringToUTF8(name || "a web browser", text, size);
+});
+
+ProcessorDescription DescribeBrowser() {
+  ProcessorDescription description;
+  description.logicalProcessors = static_cast<DWORD>(std::max(0, velmora_browser_processors()));
+  velmora_browser_name(description.runsIn, sizeof description.runsIn);
+  return description;
+}
+#endif
 
 const ProcessorDescription& ThisProcessor() {
+#if defined(__EMSCRIPTEN__)
+  static const ProcessorDescription description = DescribeBrowser();
+#else
   static const ProcessorDescription description = DescribeProcessor(ReadThisMachinesFiles());
+#endif
   return description;
 }
 
@@ -199,5 +242,6 @@ ProcessorDescription DescribeProcessor(const ProcessorFiles& files) {
 BOOL DescribeThisProcessor(ProcessorDescription* description) {
   if (!description) return FALSE;
   *description = ThisProcessor();
-  return description->vendor[0] || description->name[0] || description->maxClockKHz ? TRUE : FALSE;
+  return description->vendor[0] || description->name[0] || description->maxClockKHz || description->runsIn[0] ? TRUE
+                                                                                                            : FALSE;
 }

@@ -30,11 +30,14 @@ DWORD MonotonicMilliseconds();
 
 // What the system says of the processor, for a program on a processor without CPUID (arm64):
 // who made it, what it is, and its fastest clock. Texts are empty and the clock is 0 where the
-// system does not say.
+// system does not say. A program inside a web browser learns only how many processors there are
+// and which browser it runs in.
 struct ProcessorDescription {
   char vendor[13] = {};
   char name[49] = {};
   DWORD maxClockKHz = 0;
+  DWORD logicalProcessors = 0;  // 0 where the processor itself is described
+  char runsIn[49] = {};         // the browser's name and version, e.g. "Firefox 128"; empty on a machine
 };
 
 // The system's files it is read from, each empty where the machine has none.

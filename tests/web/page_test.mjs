@@ -25,12 +25,22 @@ describe("the page", () => {
       mode: document.querySelector("#setup-mode").selectedOptions[0]?.textContent,
       outputs: document.querySelectorAll("#setup-output option").length,
       system: [...document.querySelectorAll("#setup-system li")].map((line) => line.textContent),
+      processors: navigator.hardwareConcurrency,
+      deviceMemory: navigator.deviceMemory,
     }));
     assert.ok(form.modes.length > 1, `modes: ${form.modes}`);
     assert.ok(form.modes.some((mode) => /1024 x 768 x 16/.test(mode)), `modes: ${form.modes}`);
     assert.equal(form.outputs, 4);
-    // The page's memory is what its WebAssembly memory may grow to.
-    assert.ok(form.system.some((line) => /physical memory: [1-9]\d* MB/.test(line)), `system lines: ${form.system}`);
+    // The system lines say what the browser tells: no processor maker, name or clock, but how many
+    // processors there are, its own name, and the device's memory where it tells that.
+    const major = /\/(\d+)\./.exec(await session.browser.version())[1];
+    const physical = form.deviceMemory ? `Total physical memory: ${form.deviceMemory * 1024} MB ` : null;
+    const lines = form.system.join(" | ");
+    assert.ok(form.system.includes(`Logical processors: ${form.processors}`), lines);
+    assert.ok(form.system.includes(`Running in: Chromium ${major}`), lines);
+    assert.ok(physical ? form.system.includes(physical) : /physical memory: [1-9]\d* MB/.test(lines), lines);
+    assert.ok(form.system.some((line) => /^Total virtual memory: [1-9]\d* MB$/.test(line)), lines);
+    assert.ok(!form.system.some((line) => /^CPU|: $| 0 Mhz/.test(line)), lines);
     assert.deepEqual(problems, []);
     await page.close();
   });
