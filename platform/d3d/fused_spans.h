@@ -2,7 +2,8 @@
 // Fused span kernels for the common state combinations: several pixels at a time through depth
 // test, texturing, stage 0, blending, dither and packing, with no per-pixel branches on state.
 // One family of them per vector width (KernelFamily): sixteen pixels at a time with AVX-512 (with
-// VBMI and VNNI), eight with AVX2, and eight in portable 128-bit vectors.
+// VBMI and VNNI) or with AVX2 (256-bit vectors from the portable kernels' source), and eight in
+// portable 128-bit vectors.
 
 #include "platform/d3d/span_setup.h"
 

@@ -15,7 +15,7 @@ struct DepthState {
   bool test = false, write = false;
   D3DCMPFUNC compare = D3DCMP_LESSEQUAL;
   PixelFormat format = PixelFormat::Unknown;  // Depth16 or Depth32
-  // Read like OutputState::buffer: readable up to 30 bytes past its last row.
+  // Read like OutputState::buffer: readable up to 60 bytes past its last row.
   std::uint8_t* buffer = nullptr;
   int pitch = 0;
 };
@@ -40,7 +40,7 @@ void CombineColours(const CombineState& state, const std::uint32_t* texels, cons
 
 struct OutputState {
   PixelFormat format = PixelFormat::Unknown;
-  // Rows pitch bytes apart. Pixels may be read in whole blocks, up to 30 bytes past a span's
+  // Rows pitch bytes apart. Pixels may be read in whole blocks, up to 60 bytes past a span's
   // end, so the buffer stays readable that far past its last row, as surfaces do.
   std::uint8_t* buffer = nullptr;
   int pitch = 0;

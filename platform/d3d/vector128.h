@@ -67,6 +67,17 @@ inline V Select(Mask mask, V chosen, V otherwise) {
   return (chosen & bits) | (otherwise & ~bits);
 }
 
+// The vector types of this width, for code written once for every width.
+struct Vectors128 {
+  using F32 = F32x4;
+  using I32 = I32x4;
+  using U32 = U32x4;
+  using I16 = I16x8;
+  using U16 = U16x8;
+  using U8 = U8x16;
+  using U64 = U64x2;
+};
+
 template <typename V>
 constexpr int kLanes = sizeof(V) / sizeof(std::declval<V>()[0]);
 
@@ -337,5 +348,17 @@ inline unsigned LaneBits(I16x8 mask) {
   return bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5] | bits[6] | bits[7];
 #endif
 }
+
+// For code written once for every vector width (vector256.h's are two 128-bit parts each): the
+// vector whose 128-bit parts are the 16 bytes at base + at[0], at[stride] and so on; here one part.
+template <typename V>
+inline V LoadParts(const std::uint8_t* base, const std::uint32_t* at, int /*stride*/) {
+  return Load<V>(base + at[0]);
+}
+
+// Two vectors of 32-bit lanes as they lie in memory regrouped into the two whose lanes, packed
+// (PackSigned), come out in memory order, and back: the first's later parts swapped with the
+// second's earlier ones. With one part a vector, nothing moves.
+inline void RegroupParts(U32x4*, U32x4*) {}
 
 }  // namespace vec
