@@ -162,25 +162,31 @@ TEST(RefreshClock, ThePageShowsSixtyFramesASecondEachAtTheRefreshNearestItsTime)
   }
 }
 
-// Without animation frames the clock is real time, from wherever it was and never back.
+// Without animation frames the clock is real time, from wherever it was and never back; a page
+// the browser stopped refreshing (hidden) waits for its next animation frame without knowing.
 TEST(RefreshClock, RealWaitsRunOnRealTimeAndTheNextRefreshesPaceAgain) {
   struct Case {
     const char* what;
+    bool realWait;
     std::uint64_t waitMicroseconds;
     std::uint64_t phaseShift;  // of the refreshes after the wait against those before
     double hzAfter;
     std::vector<int> gapsAfter;
   } cases[] = {
-      {"a sleep of nothing", 0, 0, 60, {1}},
-      {"a 100 ms timer wait", 100000, 0, 60, {1}},
-      {"a dialog open for 3 s, the refreshes out of step after it", 3000000, 7000, 60, {1}},
-      {"the window moved to a 144 Hz display", 1500, 2500, 144, {2, 3}},
+      {"a sleep of nothing", true, 0, 0, 60, {1}},
+      {"a 100 ms timer wait", true, 100000, 0, 60, {1}},
+      {"a dialog open for 3 s, the refreshes out of step after it", true, 3000000, 7000, 60, {1}},
+      {"the window moved to a 144 Hz display", true, 1500, 2500, 144, {2, 3}},
+      {"the page hidden for a minute", false, 60000000, 5000, 60, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PageRun run;
     run.Run(Refreshes(60, 2, 1000, 1), 4000);
-    run.RealWait(c.waitMicroseconds);
+    if (c.realWait)
+      run.RealWait(c.waitMicroseconds);
+    else
+      run.real += c.waitMicroseconds;
     const std::uint64_t resumed = run.real + c.phaseShift;
     run.seen = Seen{};
     run.Run(Refreshes(c.hzAfter, 5, resumed, 2), 4000, 0);
@@ -191,29 +197,46 @@ TEST(RefreshClock, RealWaitsRunOnRealTimeAndTheNextRefreshesPaceAgain) {
   }
 }
 
-TEST(RefreshClock, NeverGoesBackWhenARefreshComesEarlierThanTheTimeShown) {
+// Single steps at the edges: a refresh earlier than the time shown, a poll for the next grid time,
+// and refreshes that stop coming.
+TEST(RefreshClock, NeverGoesBackAndNeverStopsForLong) {
   RefreshClock clock;
   EXPECT_EQ(clock.Now(50000), 50000u);
-  clock.Refresh(40000);
+  clock.Refresh(40000);  // anchors the grid at the time shown: 50000, 66667, ...
   EXPECT_EQ(clock.Now(40100), 50000u);
-  clock.Refresh(56000);
-  EXPECT_GE(clock.Now(56100), 50000u);
+  clock.Refresh(45000);
+  EXPECT_EQ(clock.Now(45100), 50000u) << "a grid time more than half a step ahead";
+  clock.FollowGrid();
+  EXPECT_EQ(clock.Now(66666), 50000u);
+  EXPECT_EQ(clock.Now(66667), 66667u);
+  EXPECT_EQ(clock.Now(83000), 66667u);
+  clock.Refresh(83000);
+  EXPECT_EQ(clock.Now(83100), 83334u);
+  // Held, the clock waits for the next refresh, but not for ever.
+  EXPECT_EQ(clock.Now(140000), 83334u);
+  EXPECT_EQ(clock.Now(160000), 133335u) << "a grid time a step behind real time";
   clock.RealWait();
-  EXPECT_GE(clock.Now(30000), 50000u);
+  EXPECT_EQ(clock.Now(130000), 133335u);
+  EXPECT_EQ(clock.Now(151000), 151000u);
 }
 
-// The program in a window whose present waits for the display's refresh: after a frame's present
-// returns the loop polls (a pause of 300 µs and what the system adds) until the next frame is due.
-// The host tells the clock the display's rate and each refresh a present returned at, and lets it
-// follow the grid when the loop polls. Without a present that waits it keeps the real clock.
+// The program in a window: after a frame's present returns the loop polls (a pause of 300 µs and
+// what the system adds) until the next frame is due. Where the renderer says its present waits for
+// the refresh, the host tells the clock the display's rate (where it knows it) and each time a
+// present returned, and lets the clock follow the grid while the loop polls; otherwise the program
+// runs on the real clock.
+enum class Present { kWaitsForTheRefresh, kSaysItWaitsButDoesNot, kDoesNotWait };
+
 struct WindowRun {
   double hz;
-  bool presentWaits;
+  Present present;
   std::uint64_t drawMicroseconds;
+  bool rateKnown = true;
 
   Seen Run(double seconds) const {
     RefreshClock clock;
-    clock.SetDisplayInterval(static_cast<std::uint64_t>(1e6 / hz));
+    if (rateKnown) clock.SetDisplayInterval(static_cast<std::uint64_t>(1e6 / hz));
+    const bool told = present != Present::kDoesNotWait;
     ProgramPacing program;
     Seen seen;
     const double period = 1e6 / hz;
@@ -223,7 +246,7 @@ struct WindowRun {
     long lastRefresh = -1;
     const std::uint64_t end = real + static_cast<std::uint64_t>(seconds * 1e6);
     while (real < end) {
-      const std::uint64_t now = clock.Now(real);
+      const std::uint64_t now = told ? clock.Now(real) : real;
       if (now < lastShown) seen.monotonic = false;
       lastShown = now;
       if (!program.Due(now)) {
@@ -232,43 +255,47 @@ struct WindowRun {
         continue;
       }
       real += drawMicroseconds;
-      if (!presentWaits) {
-        ++seen.frames;
-        continue;
-      }
-      // The present returns just after the first refresh once the frame is drawn.
-      const long refresh = static_cast<long>(real / period) + 1;
-      real = static_cast<std::uint64_t>(refresh * period) + 150;
-      clock.Refresh(real);
       ++seen.frames;
-      if (lastRefresh >= 0) ++seen.gaps[static_cast<int>(refresh - lastRefresh)];
-      lastRefresh = refresh;
+      if (present == Present::kWaitsForTheRefresh) {
+        // The present returns just after the first refresh once the frame is drawn.
+        const long refresh = static_cast<long>(real / period) + 1;
+        real = static_cast<std::uint64_t>(refresh * period) + 150;
+        if (lastRefresh >= 0) ++seen.gaps[static_cast<int>(refresh - lastRefresh)];
+        lastRefresh = refresh;
+      } else {
+        real += 1000;
+      }
+      if (told) clock.Refresh(real);
     }
     return seen;
   }
 };
 
 TEST(RefreshClock, AWindowPresentingAtTheRefreshShowsSixtyFramesASecond) {
+  constexpr Present kWaits = Present::kWaitsForTheRefresh;
   struct Case {
     const char* what;
     WindowRun run;
     std::vector<int> gaps;
-    int allowedOtherGaps;
+    double framesPerSecond, within;
   } cases[] = {
-      {"60 Hz, 3 ms frames", {60, true, 3000}, {1}, 1},
-      {"60 Hz, 12 ms frames", {60, true, 12000}, {1}, 1},
-      {"59.94 Hz, 5 ms frames", {59.94, true, 5000}, {1}, 1},
-      {"144 Hz, 4 ms frames", {144, true, 4000}, {2, 3}, 1},
-      {"144 Hz, 9 ms frames", {144, true, 9000}, {2, 3}, 1},
-      // Real-time pacing, the program's own.
-      {"a present that does not wait", {60, false, 3000}, {}, 0},
+      {"60 Hz, 3 ms frames", {60, kWaits, 3000}, {1}, 60, 0.5},
+      {"60 Hz, 12 ms frames", {60, kWaits, 12000}, {1}, 60, 0.5},
+      {"60 Hz, its rate unknown", {60, kWaits, 5000, false}, {1}, 60, 0.5},
+      {"59.94 Hz, 5 ms frames", {59.94, kWaits, 5000}, {1}, 59.94, 0.5},
+      {"144 Hz, 4 ms frames", {144, kWaits, 4000}, {2, 3}, 60, 0.5},
+      {"144 Hz, 9 ms frames", {144, kWaits, 9000}, {2, 3}, 60, 0.5},
+      // A virtual screen's renderer: the grid alone paces the frames.
+      {"a present that says it waits and does not", {60, Present::kSaysItWaitsButDoesNot, 3000}, {}, 60, 0.5},
+      // The program's own real-time pacing, a poll late each frame.
+      {"a present that does not wait", {60, Present::kDoesNotWait, 3000}, {}, 60, 1.0},
   };
   constexpr double kSeconds = 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Seen seen = c.run.Run(kSeconds);
-    EXPECT_NEAR(seen.frames / kSeconds, std::min(c.run.hz, 60.0), c.run.presentWaits ? 0.5 : 1.0);
-    EXPECT_LE(seen.GapsOtherThan(c.gaps), c.allowedOtherGaps);
+    EXPECT_NEAR(seen.frames / kSeconds, c.framesPerSecond, c.within);
+    EXPECT_LE(seen.GapsOtherThan(c.gaps), 1);
     EXPECT_TRUE(seen.monotonic);
   }
 }

@@ -24,7 +24,8 @@ void RefreshClock::Refresh(std::uint64_t refresh) {
   }
   std::uint64_t next = LatestGridTime(shown) + step;
   if (next > refresh + step / 2) return;
-  while (next + step * 3 / 4 < refresh) next += step;
+  const std::uint64_t behind = step * 3 / 4;
+  if (next + behind < refresh) next = LatestGridTime(refresh - behind - 1) + step;
   shown = next;
 }
 
@@ -41,6 +42,8 @@ void RefreshClock::RealWait() {
 std::uint64_t RefreshClock::Now(std::uint64_t real) {
   if (mode == Mode::kRealTime) shown = std::max(shown, real);
   if (mode == Mode::kGrid && real >= anchor) shown = std::max(shown, LatestGridTime(real));
+  // Refreshes that stop coming (a window's own dialog loop, say) do not stop the clock.
+  if (mode == Mode::kHeld && real > shown + kLongestHold * step) shown = LatestGridTime(real - step);
   return shown;
 }
 

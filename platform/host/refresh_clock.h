@@ -16,7 +16,8 @@
 //   interval: each grid time at the refresh nearest it, every second refresh at 120 Hz, 60 a
 //   second at 144 Hz.
 // The clock never goes back. While the host waits in real time (a sleep, a timer, a dialog) it
-// follows real time, and the next refresh anchors the grid anew.
+// follows real time, and the next refresh anchors the grid anew; between refreshes of a window
+// whose loop polls, it moves from grid time to grid time with real time.
 
 #include <array>
 #include <cstddef>
@@ -47,6 +48,8 @@ class RefreshClock {
 
  private:
   enum class Mode { kRealTime, kHeld, kGrid };
+  // Steps a held clock may fall behind real time before it moves on by itself.
+  static constexpr std::uint64_t kLongestHold = 4;
 
   // The display's interval, or the shortest of the last few intervals between refreshes (a long
   // frame of the program's own stretches one); a step when none was seen.

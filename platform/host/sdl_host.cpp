@@ -45,6 +45,10 @@ std::uint64_t SdlHost::RealMicroseconds() {
 
 std::uint64_t SdlHost::Microseconds() {
   if (winding) return windClock;
+  return presentWaits ? pace.Now(UnwoundMicroseconds()) : UnwoundMicroseconds();
+}
+
+std::uint64_t SdlHost::UnwoundMicroseconds() {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(RealMicroseconds()) + clockOffset);
 }
 
@@ -62,17 +66,21 @@ void SdlHost::Wind(std::uint64_t microseconds) {
 }
 
 void SdlHost::Sleep(std::uint32_t milliseconds) {
-  if (winding)
+  if (winding) {
     Wind(std::uint64_t{milliseconds} * 1000);
-  else
-    SDL_Delay(milliseconds);
+    return;
+  }
+  pace.RealWait();
+  SDL_Delay(milliseconds);
 }
 
 void SdlHost::Idle() {
-  if (winding)
+  if (winding) {
     Wind(HeadlessHost::kIdleStepMicroseconds);
-  else
-    std::this_thread::sleep_for(kIdlePause);
+    return;
+  }
+  pace.FollowGrid();
+  std::this_thread::sleep_for(kIdlePause);
 }
 
 void SdlHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
@@ -81,6 +89,7 @@ void SdlHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
     if (deadlineMicroseconds > now) Wind(deadlineMicroseconds - now);
     return;
   }
+  pace.RealWait();
   int timeout = 100;
   if (deadlineMicroseconds != UINT64_MAX)
     timeout = deadlineMicroseconds <= now ? 0 : static_cast<int>(std::min<std::uint64_t>((deadlineMicroseconds - now + 999) / 1000, 100));
@@ -128,6 +137,7 @@ void SdlHost::Handle(const SDL_Event& event) {
           break;
         }
         case SDL_WINDOWEVENT_MOVED:
+          ReadRefreshRate();
           if (!fullScreen) {
             RECT client;
             GetClientRect(mainWindow, &client);
@@ -155,6 +165,9 @@ void SdlHost::WindowShown(HWND window, const char* title, int width, int height,
     SetIcon();
     renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    SDL_RendererInfo info;
+    presentWaits = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    ReadRefreshRate();
     int x = 0, y = 0;
     SDL_GetWindowPosition(sdlWindow, &x, &y);
     SetWindowPlacement(window, x, y, width, height);
@@ -194,6 +207,14 @@ void SdlHost::SetFullScreen(bool wanted, int, int) {
   if (!sdlWindow) return;
   SDL_SetWindowFullscreen(sdlWindow, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(wanted ? SDL_DISABLE : SDL_ENABLE);
+  ReadRefreshRate();
+}
+
+void SdlHost::ReadRefreshRate() {
+  const int display = sdlWindow ? SDL_GetWindowDisplayIndex(sdlWindow) : -1;
+  SDL_DisplayMode mode;
+  const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
+  pace.SetDisplayInterval(known ? static_cast<std::uint64_t>(1000000 / mode.refresh_rate) : 0);
 }
 
 void SdlHost::EnsureTexture(int width, int height, std::uint32_t format) {
@@ -242,6 +263,8 @@ void SdlHost::PresentFrame(const PixelTarget& frame, int, int) {
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, &destination);
   SDL_RenderPresent(renderer);
+  // The present returns at a refresh: the next frame is due there, not a poll later.
+  if (presentWaits) pace.Refresh(UnwoundMicroseconds());
 }
 
 int SdlHost::ShowMessageBox(const char* text, const char* caption, UINT style) {

@@ -1,12 +1,14 @@
 #pragma once
 // A host on SDL2: a real window for the program's main window, keyboard and window events as
 // window messages, frames scaled into the window or onto the whole screen with their aspect
-// kept, and native message boxes.
+// kept, and native message boxes. Where a present waits for the display's refresh, the program
+// sees the refresh clock (refresh_clock.h), so that a frame due at a refresh is drawn there.
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/refresh_clock.h"
 #include "platform/host/start_point.h"
 
 struct SDL_Window;
@@ -43,6 +45,10 @@ class SdlHost : public Host {
 
  private:
   std::uint64_t RealMicroseconds();
+  // The real clock moved on to the start (from there on the clock the program runs on).
+  std::uint64_t UnwoundMicroseconds();
+  // The display's refresh rate where SDL knows it, for the refresh clock.
+  void ReadRefreshRate();
   // Moves the clock of the frames before the start; at the start the real clock takes over.
   void Wind(std::uint64_t microseconds);
   void Handle(const SDL_Event& event);
@@ -53,6 +59,8 @@ class SdlHost : public Host {
   bool winding = false;
   std::uint64_t windClock = 0;
   std::int64_t clockOffset = 0;  // added to the real clock once the start is reached
+  RefreshClock pace;
+  bool presentWaits = false;  // for the display's refresh
   std::uint64_t lastWindingPoll = 0;  // real time of the last look for events while winding
   std::uint64_t startCounter = 0;
   std::uint64_t counterFrequency = 1;
