@@ -11,7 +11,8 @@ const char* const TextureList[TEXTURE_COUNT] = {
     "Boden2.bmp",  "Hengbod.bmp", "Envi.bmp", "Droid.bmp",  "Glass.bmp", "Surface.bmp",
 };
 
-const char* const WideBackdropList[WIDE_BACKDROP_COUNT] = {ECLIPSE_BACKDROP.wideName, NEBULA_BACKDROP.wideName};
+const char* const WideBackdropList[WIDE_BACKDROP_COUNT] = {ECLIPSE_BACKDROP.wideName, NEBULA_BACKDROP.wideName,
+                                                           "Devilw.bmp"};
 
 const ScheduleEntry DemoSchedule[SCHEDULE_LENGTH] = {
     {160.0f, 3}, {700.0f, 6}, {850.0f, 9}, {1100.0f, 4}, {1350.0f, 2}, {1400.0f, 7}, {1600.0f, 8}, {1900.0f, 5},

@@ -20,8 +20,8 @@ constexpr int SCENE_COUNT = 10;
 constexpr int TEXTURE_COUNT = 12;
 // Registered at start-up in this order.
 extern const char* const TextureList[TEXTURE_COUNT];
-// Registered after them: the backdrops drawn twice as wide, for viewports wider than 4:3.
-constexpr int WIDE_BACKDROP_COUNT = 2;
+// Registered after them: the backdrops drawn wider, for viewports wider than 4:3.
+constexpr int WIDE_BACKDROP_COUNT = 3;
 extern const char* const WideBackdropList[WIDE_BACKDROP_COUNT];
 constexpr int NO_ACTIVE_SCENE = 100;
 constexpr UINT_PTR SCHEDULE_TIMER_ID = 1;

@@ -42,6 +42,11 @@ int OpeningScene::LoadMeshes() {
   GetMeshVertices(*backdropGroupMesh, "Patch03", &backdropShapeC, &countC);
   // The blend writes into the drawn mesh and reads the three shapes: it covers what all four hold.
   backdropVertexCount = SmallestCount({drawnCount, countA, countB, countC});
+  wideBackdropMesh = std::make_unique<MeshFile>();
+  LoadMeshResource("BackWide", *wideBackdropMesh);
+  DWORD wideCount = 0;
+  GetMeshVertices(*wideBackdropMesh, "Wide02", &wideBackdropVertices, &wideCount);
+  if (wideCount < backdropVertexCount) wideBackdropVertices = nullptr;
 
   torusMesh = std::make_unique<MeshFile>();
   LoadMeshResource("Star", *torusMesh);
@@ -76,10 +81,9 @@ int OpeningScene::Update(float time) {
   // From the rest shape towards the first distortion while the sine is positive, towards the
   // third while it is negative.
   const float s = std::sin(OpeningClock * kWobbleRate);
-  if (s >= 0.0f)
-    MorphVertices(backdropVertices, backdropShapeA, backdropShapeB, backdropVertexCount, s);
-  else
-    MorphVertices(backdropVertices, backdropShapeC, backdropShapeB, backdropVertexCount, -s);
+  const MeshVertex* towards = s >= 0.0f ? backdropShapeA : backdropShapeC;
+  MorphVertices(backdropVertices, towards, backdropShapeB, backdropVertexCount, std::fabs(s));
+  if (wideBackdropVertices) MorphVertices(wideBackdropVertices, towards, backdropShapeB, backdropVertexCount, std::fabs(s));
 
   // Before the new view is set: the reflection is seen through last frame's ring and camera.
   ApplySphereMap(torusVertices, torusVertexCount);
@@ -94,7 +98,10 @@ int OpeningScene::Render() {
   device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
   device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
   device->SetTransform(D3DTRANSFORMSTATE_WORLD, &backdropWorld);
-  if (backdropMesh) DrawMeshFile(*backdropMesh, device);
+  if (wideBackdropVertices && ViewportWidening(device) > 1.0f)
+    DrawMeshFile(*wideBackdropMesh, device);
+  else if (backdropMesh)
+    DrawMeshFile(*backdropMesh, device);
 
   device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
   device->SetTexture(0, GetTextureSurface("Envi.bmp"));

@@ -26,6 +26,10 @@ class OpeningScene : public Scene {
   // The mesh files live as long as the scene, which is as long as the run.
   std::unique_ptr<MeshFile> backdropGroupMesh;  // the three morph sources; never drawn
   std::unique_ptr<MeshFile> backdropMesh;
+  // The backdrop carried on past its edges, drawn in its place when a view wider than 4:3 would
+  // reach them as it turns; its first vertices are the backdrop's and wobble with them.
+  std::unique_ptr<MeshFile> wideBackdropMesh;
+  MeshVertex* wideBackdropVertices = nullptr;
   DWORD backdropVertexCount = 0;
   MeshVertex* backdropVertices = nullptr;  // the drawn backdrop: the morph result
   MeshVertex* backdropShapeA = nullptr;

@@ -76,10 +76,12 @@ float ViewportWidening(IDirect3DDevice7* device, D3DVIEWPORT7& viewport) {
 
 }  // namespace
 
-float ProjectionAspect(IDirect3DDevice7* device) {
+float ViewportWidening(IDirect3DDevice7* device) {
   D3DVIEWPORT7 viewport;
-  return 1.0f / ViewportWidening(device, viewport);
+  return ViewportWidening(device, viewport);
 }
+
+float ProjectionAspect(IDirect3DDevice7* device) { return 1.0f / ViewportWidening(device); }
 
 void FillBackdropQuad(IDirect3DDevice7* device, ScreenVertex (&quad)[4], const BackdropPicture& picture) {
   D3DVIEWPORT7 viewport;
@@ -99,8 +101,7 @@ void FillBackdropQuad(IDirect3DDevice7* device, ScreenVertex (&quad)[4], const B
 }
 
 void DrawBackdropQuad(IDirect3DDevice7* device, const ScreenVertex (&quad)[4], const BackdropPicture& picture) {
-  D3DVIEWPORT7 viewport;
-  const bool wide = picture.wideName && ViewportWidening(device, viewport) > 1.0f;
+  const bool wide = picture.wideName && ViewportWidening(device) > 1.0f;
   device->SetTexture(0, GetTextureSurface(wide ? picture.wideName : picture.name));
   device->DrawPrimitive(D3DPT_TRIANGLESTRIP, SCREEN_VERTEX_FORMAT, quad, 4, 0);
 }

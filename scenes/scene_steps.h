@@ -32,6 +32,8 @@ void SetAdditiveReadyStates(IDirect3DDevice7* device, BOOL lighting);
 // Stage 0 gives the texture colour alone: what lighting computes does not reach the pixel.
 void SetTextureColourOnly(IDirect3DDevice7* device);
 
+// How many widths of a 4:3 picture the device's viewport shows (render/picture_frame.h): 1 at 4:3.
+float ViewportWidening(IDirect3DDevice7* device);
 // The projection's aspect factor for the device's viewport: 1 at 4:3; below 1 for a wider
 // viewport, which sees the same height of the scene and more of it to the sides.
 float ProjectionAspect(IDirect3DDevice7* device);

@@ -49,6 +49,7 @@ TEST(MeshCatalogue, EveryResourceHasItsHeaderNamesCountsAndTexture) {
   const Row rows[] = {
       {"BACK_GRP", "xof 0303bin 0032", {"Patch01", "Patch02", "Patch03"}, 169, 288, 169, "IMAGE14.BMP"},
       {"BACK", "xof 0302txt 0064", {"Patch02"}, 169, 288, 169, "DEVIL.BMP"},
+      {"BACKWIDE", "xof 0302txt 0064", {"Wide02"}, 361, 648, 361, "DEVILW.BMP"},
       {"STAR", "xof 0302txt 0064", {"Torus01"}, 324, 576, 324, "ENVI.BMP"},
       {"RING1", "xof 0303txt 0032", {""}, 288, 576, 288, "image11.bmp"},
       {"RG_GRP", "xof 0303bin 0032", {"Torus01", "Torus02", "Torus03"}, 560, 1120, 560, "DEVIL1.BMP"},

@@ -22,7 +22,7 @@ const ExpectedBitmap kTextures[] = {
     {"IMAGE12.BMP", 256, 256}, {"METAL1.BMP", 256, 256}, {"DEVIL.BMP", 512, 512}, {"DEVIL1.BMP", 512, 512},
     {"WALL2.BMP", 256, 256},   {"DECKE.BMP", 128, 128},  {"BODEN2.BMP", 128, 128}, {"HENGBOD.BMP", 256, 256},
     {"ENVI.BMP", 128, 128},    {"DROID.BMP", 128, 128},  {"GLASS.BMP", 64, 128},   {"SURFACE.BMP", 128, 128},
-    {"DEVIL1W.BMP", 1024, 512}, {"IMAGE12W.BMP", 512, 256},
+    {"DEVIL1W.BMP", 1024, 512}, {"IMAGE12W.BMP", 512, 256}, {"DEVILW.BMP", 768, 768},
 };
 
 void PrintTo(const ExpectedBitmap& bitmap, std::ostream* out) { *out << bitmap.storedName; }
@@ -115,24 +115,25 @@ TEST(MediaPictures, EveryTextureHasContrast) {
   }
 }
 
-// A wide backdrop is its square picture with more of the same world to each side: its middle
-// is the square picture (to within a star's faint spike from the sides), and the sides go on
-// from the square picture's edges without a step.
+// A wide backdrop is its square picture with more of the same world round it: its middle is
+// the square picture (to within a star's faint spike from the sides), and the sides go on from
+// the square picture's edges without a step.
 TEST(MediaPictures, WideBackdropsHoldTheirSquarePictureInTheMiddle) {
   struct Case {
     const char* square;
     const char* wide;
     double largestDifference;  // in 8-bit levels
   };
-  for (const Case& c : {Case{"DEVIL1.BMP", "DEVIL1W.BMP", 0.0}, Case{"IMAGE12.BMP", "IMAGE12W.BMP", 2.0}}) {
+  for (const Case& c : {Case{"DEVIL1.BMP", "DEVIL1W.BMP", 0.0}, Case{"IMAGE12.BMP", "IMAGE12W.BMP", 2.0},
+                        Case{"DEVIL.BMP", "DEVILW.BMP", 0.0}}) {
     const Image square = FindRecipe(c.square)->make(), wide = FindRecipe(c.wide)->make();
-    ASSERT_EQ(wide.Width(), 2 * square.Width()) << c.wide;
-    ASSERT_EQ(wide.Height(), square.Height()) << c.wide;
-    const int offset = square.Width() / 2;
+    ASSERT_GT(wide.Width(), square.Width()) << c.wide;
+    ASSERT_GE(wide.Height(), square.Height()) << c.wide;
+    const int offset = (wide.Width() - square.Width()) / 2, rowOffset = (wide.Height() - square.Height()) / 2;
     double largest = 0;
     for (int y = 0; y < square.Height(); ++y)
       for (int x = 0; x < square.Width(); ++x) {
-        const media::Color p = square.At(x, y), q = wide.At(x + offset, y);
+        const media::Color p = square.At(x, y), q = wide.At(x + offset, y + rowOffset);
         largest = std::max({largest, std::abs(media::ToByte(p.r) - media::ToByte(q.r)) + 0.0,
                             std::abs(media::ToByte(p.g) - media::ToByte(q.g)) + 0.0,
                             std::abs(media::ToByte(p.b) - media::ToByte(q.b)) + 0.0});

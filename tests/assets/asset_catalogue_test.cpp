@@ -56,6 +56,7 @@ struct MeshCase {
 const MeshCase kMeshes[] = {
     {"Back_Grp", "BACK_GRP", "xof 0303bin 0032", {"Patch01", "Patch02", "Patch03"}, 169, 288, 0, {}, 0, 1, "IMAGE14.BMP"},
     {"Back", "BACK", "xof 0302txt 0064", {"Patch02"}, 169, 288, 0, {}, 0, 1, "DEVIL.BMP"},
+    {"BackWide", "BACKWIDE", "xof 0302txt 0064", {"Wide02"}, 361, 648, 0, {}, 0, 1, "DEVILW.BMP"},
     {"Star", "STAR", "xof 0302txt 0064", {"Torus01"}, 324, 576, 0, {}, 0, 1, "ENVI.BMP"},
     {"Ring1", "RING1", "xof 0303txt 0032", {}, 288, 576, 0, {}, 0, 1, "image11.bmp"},
     {"Rg_Grp", "RG_GRP", "xof 0303bin 0032", {"Torus01", "Torus02", "Torus03"}, 560, 1120, 0, {}, 0, 1, "DEVIL1.BMP"},
@@ -432,6 +433,7 @@ const PictureCase kPictures[] = {
     {"Image12.bmp", 256, 256}, {"Metal1.bmp", 256, 256},  {"Devil.bmp", 512, 512},   {"Devil1.bmp", 512, 512},
     {"Wall2.bmp", 256, 256},   {"Decke.bmp", 128, 128},   {"Boden2.bmp", 128, 128},  {"Hengbod.bmp", 256, 256},
     {"Envi.bmp", 128, 128},    {"Droid.bmp", 128, 128},   {"Glass.bmp", 64, 128},    {"Surface.bmp", 128, 128},
+    {"Devil1w.bmp", 1024, 512}, {"Image12w.bmp", 512, 256}, {"Devilw.bmp", 768, 768},
 };
 
 // Uncompressed, 24 bits, no colour table: the pixels follow the two headers at once.

@@ -53,6 +53,9 @@ std::vector<MeshAsset> BuildMeshAssets() {
   MeshAsset back = WithFrames("BACK", Text(2, 64), {BuildBackdropPatch(PatchShape::Rest, "Patch02", "DEVIL.BMP")});
   StoreUprightTransform(back.file.frames[0].matrix);
   assets.push_back(std::move(back));
+  MeshAsset wide = WithFrames("BACKWIDE", Text(2, 64), {BuildWideBackdrop("Wide02", "DEVILW.BMP")});
+  StoreUprightTransform(wide.file.frames[0].matrix);
+  assets.push_back(std::move(wide));
   assets.push_back(WithFrames("STAR", Text(2, 64), {BuildStarTorus()}));
   assets.push_back(Unnamed("RING1", Text(3, 32), BuildRingOne()));
   assets.push_back(WithFrames("RG_GRP", Binary(3, 32),

@@ -9,6 +9,10 @@ namespace geometry {
 // two in-plane distortions, all with the same vertex order.
 enum class PatchShape { Swirled, Rest, Rippled };
 Mesh BuildBackdropPatch(PatchShape shape, const char* name, const char* texture);
+// The rest patch carried on three cells past every edge (x -180..180, z -135..135, 361
+// vertices), for views wider than 4:3: its first 169 vertices are the patch's in the patch's
+// order, and its texture is the patch's picture with a quarter of its size more on every side.
+Mesh BuildWideBackdrop(const char* name, const char* texture);
 // The transform, as stored in the file, that stands the patch upright facing -z.
 void StoreUprightTransform(double matrix[16]);
 

@@ -69,6 +69,36 @@ Mesh BuildBackdropPatch(PatchShape shape, const char* name, const char* texture)
   return mesh;
 }
 
+Mesh BuildWideBackdrop(const char* name, const char* texture) {
+  Mesh mesh;
+  mesh.name = name;
+  // The rest patch's grid carried on kRimCells cells past each edge. Its first vertices are the
+  // patch's own, in the patch's order, so that the patch's morph applies to them unchanged; the
+  // texture holds the patch's picture in its middle and more of it all round.
+  constexpr int kRimCells = 3, kFirst = -kRimCells, kLast = kPatchSize - 1 + kRimCells, kSide = kLast - kFirst + 1;
+  constexpr double kPictureSpan = 1.0 + 2.0 * kRimCells / (kPatchSize - 1);
+  std::vector<std::int32_t> index(kSide * kSide, -1);
+  auto vertex = [&](int ix, int iz) {
+    std::int32_t& slot = index[(iz - kFirst) * kSide + (ix - kFirst)];
+    if (slot < 0) {
+      const double u = ix / 12.0, v = 1.0 - iz / 12.0, margin = kRimCells / 12.0;
+      slot = static_cast<std::int32_t>(mesh.AddVertex({-120.0 + 20.0 * ix, 0, -90.0 + 15.0 * iz}, {0, 1, 0},
+                                                      {(u + margin) / kPictureSpan, (v + margin) / kPictureSpan}));
+    }
+    return static_cast<std::uint32_t>(slot);
+  };
+  for (int iz = 0; iz < kPatchSize; ++iz)
+    for (int ix = 0; ix < kPatchSize; ++ix) vertex(ix, iz);
+  for (int cz = kFirst; cz < kLast; ++cz)
+    for (int cx = kFirst; cx < kLast; ++cx) {
+      const std::uint32_t a = vertex(cx, cz), b = vertex(cx + 1, cz), c = vertex(cx + 1, cz + 1), d = vertex(cx, cz + 1);
+      mesh.AddFacing({a, b, c}, {0, 1, 0});
+      mesh.AddFacing({a, c, d}, {0, 1, 0});
+    }
+  mesh.materials.push_back(White(texture));
+  return mesh;
+}
+
 void StoreUprightTransform(double m[16]) {
   // Loaded with z mirrored this maps (x, y, z) to (x, z, -y): the patch's +y side faces -z,
   // towards the camera, and its far edge (z = 90) becomes the top.

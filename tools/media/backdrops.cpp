@@ -73,11 +73,13 @@ struct DemonFace {
 
 }  // namespace
 
-Image MakeDemonMask() {
+// The demon's picture, the square picture in the middle of one spread times as wide and high.
+Image DrawDemonMask(double spread) {
   constexpr int kSize = 512;
   const DemonFace face;
-  Image out(kSize, kSize);
-  out.Fill([&](double u, double v) {
+  const int size = static_cast<int>(kSize * spread);
+  Image out(size, size);
+  out.FillAround(kSize, kSize, [&](double u, double v) {
     const double x = 2 * u - 1, y = 1 - 2 * v, ax = std::abs(x);
     const double r = std::sqrt(x * x + y * y);
 
@@ -176,7 +178,7 @@ Image DrawEclipse(int widths) {
       spires.push_back({side * random.Range(1.1, widths - 0.1), random.Range(0.08, 0.42), random.Range(0.025, 0.06)});
 
   Image out(widths * kSize, kSize);
-  out.FillAround(kSize, [&](double u, double v) {
+  out.FillAround(kSize, kSize, [&](double u, double v) {
     const double x = 2 * u - 1, y = 1 - 2 * v;
     const double sunX = 0.0, sunY = 0.3, sunRadius = 0.2;
     const double dx = x - sunX, dy = y - sunY;
@@ -255,7 +257,7 @@ Image DrawNebula(int widths) {
   }
 
   Image out(widths * kSize, kSize);
-  out.FillAround(kSize, [&](double u, double v) {
+  out.FillAround(kSize, kSize, [&](double u, double v) {
     Color c = Lerp(Hex(0x02030A), Hex(0x080418), v);
     // Nebula: warped noise, coloured by a second field, cut by dust lanes.
     const double wx = Fbm(u * 3, v * 3, 64, 64, 4, 0.5, 121), wy = Fbm(u * 3 + 3.1, v * 3 + 1.7, 64, 64, 4, 0.5, 122);
@@ -300,6 +302,8 @@ Image DrawNebula(int widths) {
   return out;
 }
 
+Image MakeDemonMask() { return DrawDemonMask(1.0); }
+Image MakeWideDemonMask() { return DrawDemonMask(1.5); }
 Image MakeEclipse() { return DrawEclipse(1); }
 Image MakeWideEclipse() { return DrawEclipse(2); }
 Image MakeNebula() { return DrawNebula(1); }

@@ -38,14 +38,15 @@ class Image {
       for (int x = 0; x < width_; ++x)
         At(x, y) = shade((x + 0.5) / width_, (y + 0.5) / height_);
   }
-  // The same for a picture pictureWidth pixels wide in the middle of a wider image: u runs past
-  // [0, 1) to the sides, and the middle columns get exactly the u the picture alone gives them.
+  // The same for a picture of pictureWidth × pictureHeight pixels in the middle of a larger
+  // image: u and v run past [0, 1) round it, and the picture's own pixels get exactly the u and v
+  // the picture alone gives them.
   template <typename Shader>
-  void FillAround(int pictureWidth, Shader shade) {
-    const int first = (pictureWidth - width_) / 2;
+  void FillAround(int pictureWidth, int pictureHeight, Shader shade) {
+    const int firstColumn = (pictureWidth - width_) / 2, firstRow = (pictureHeight - height_) / 2;
     for (int y = 0; y < height_; ++y)
       for (int x = 0; x < width_; ++x)
-        At(x, y) = shade((first + x + 0.5) / pictureWidth, (y + 0.5) / height_);
+        At(x, y) = shade((firstColumn + x + 0.5) / pictureWidth, (firstRow + y + 0.5) / pictureHeight);
   }
 
  private:

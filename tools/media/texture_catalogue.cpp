@@ -18,6 +18,7 @@ const std::vector<TextureRecipe>& TextureCatalogue() {
       {"SURFACE.BMP", 128, 128, true, true, MakeLiquidSurface},
       {"DEVIL1W.BMP", 1024, 512, false, false, MakeWideEclipse},
       {"IMAGE12W.BMP", 512, 256, false, false, MakeWideNebula},
+      {"DEVILW.BMP", 768, 768, false, false, MakeWideDemonMask},
   };
   return catalogue;
 }

@@ -28,6 +28,8 @@ Image MakeNebula();        // Image12: space, nebula and a planet behind the shi
 // The same twice as wide, the square picture in the middle, for screens wider than 4:3.
 Image MakeWideEclipse();   // Devil1w
 Image MakeWideNebula();    // Image12w
+// Devil half as wide and high again on every side: the rim round the opening's backdrop.
+Image MakeWideDemonMask(); // Devilw
 
 Image MakeGlowSprite();    // Droid: the particle (glow_sprite.cpp)
 
