@@ -19,6 +19,7 @@
 EM_JS(void, velmora_web_refused, (const char* problem), { velmoraPage.refused(UTF8ToString(problem)); });
 EM_JS(int, velmora_web_has_audio, (), { return velmoraMusic.available() ? 1 : 0; });
 EM_JS(void, velmora_web_ended, (int exitCode), { velmoraPage.ended(exitCode); });
+EM_JS(void, velmora_web_latest_start, (double seconds), { velmoraPage.latestStart = seconds; });
 
 namespace {
 
@@ -48,6 +49,7 @@ bool TakePageOptions(std::vector<const char*>& arguments, double& shot, bool& be
 }  // namespace
 
 int RunWebHost(int argc, char** argv, ProgramEntry entry, PageBenchmark benchmark) {
+  velmora_web_latest_start(StartPoint::kLatestSeconds);
   std::vector<const char*> arguments(argv, argv + argc);
   double shot = -1;
   bool bench = false;

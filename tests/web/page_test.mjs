@@ -47,7 +47,7 @@ describe("the page", () => {
 
   // Every frame before a start is computed, so a start is taken only as late as a page reaches
   // at once; the latest shows the demo from there on the page's clock.
-  test("opens at the latest start it takes, 600 s, and plays on from there", async () => {
+  test("opens at the latest start it takes, 600 s, plays on from there and links to it", async () => {
     const { page, problems } = await open("?ok&window&sound=none&start=600");
     await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000 });
     const first = await page.evaluate(() => performance.now() / 1000 - window.velmoraPage.demoOrigin);
@@ -55,6 +55,13 @@ describe("the page", () => {
     const later = await page.evaluate(() => performance.now() / 1000 - window.velmoraPage.demoOrigin);
     assert.ok(first >= 600 && first < 602, `the canvas showed ${first} s first`);
     assert.ok(later > first + 0.5, `the demo went from ${first} s to ${later} s`);
+    // A link to a moment past it opens at the latest start, not at one the page would refuse.
+    await session.browser.defaultBrowserContext().overridePermissions(new URL(page.url()).origin,
+      ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+    await page.keyboard.press("KeyL");
+    await page.waitForSelector("#notice:not([hidden])");
+    const copied = new URL(await page.evaluate(() => navigator.clipboard.readText()));
+    assert.equal(copied.searchParams.get("start"), "600");
     assert.deepEqual(problems, []);
     await page.close();
   });

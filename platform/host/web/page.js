@@ -39,7 +39,8 @@ function momentAddress(seconds) {
     if (key === "start" || key === "ok" || key === "shot") continue;
     kept.push(isFlag(key, value) ? key : `${encodeURIComponent(key)}=${encodeURIComponent(value)}`);
   }
-  kept.push(`start=${Math.max(0, Math.floor(seconds))}`);
+  // Past the latest start the program takes, the link opens at that one.
+  kept.push(`start=${Math.min(page.latestStart ?? Infinity, Math.max(0, Math.floor(seconds)))}`);
   return `${location.origin}${location.pathname}?${kept.join("&")}`;
 }
 
