@@ -37,7 +37,8 @@ void RunShownFrom(benchmark::State& state) {
   }
 }
 
-// A moment in the last scene, with every scene before it computed unseen, and one early on.
-BENCHMARK(RunShownFrom)->Arg(190)->Arg(20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A moment in the last scene, with every scene before it computed unseen, one early on, and the
+// latest start the program takes, ten minutes in.
+BENCHMARK(RunShownFrom)->Arg(190)->Arg(20)->Arg(600)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
