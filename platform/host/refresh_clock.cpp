@@ -17,15 +17,15 @@ void RefreshClock::Refresh(std::uint64_t refresh) {
     return;
   }
   if (refresh < anchor) return;
+  const std::uint64_t threeQuarters = step * 3 / 4;
   const std::uint64_t interval = RefreshInterval();
-  if (interval < step * 3 / 4) {
+  if (interval < threeQuarters) {
     shown = std::max(shown, LatestGridTime(refresh + interval / 2));
     return;
   }
   std::uint64_t next = LatestGridTime(shown) + step;
   if (next > refresh + step / 2) return;
-  const std::uint64_t behind = step * 3 / 4;
-  if (next + behind < refresh) next = LatestGridTime(refresh - behind - 1) + step;
+  if (next + threeQuarters < refresh) next = LatestGridTime(refresh - threeQuarters - 1) + step;
   shown = next;
 }
 
