@@ -2,9 +2,8 @@
 // The fused span kernels written once over their vector width: BlockKernels<Vectors128> are the
 // portable family (vector128.h: SSE2 on x86-64, NEON on arm64, SIMD128 in WebAssembly),
 // BlockKernels<Vectors256> the AVX2 one (vector256.h). A block is as many pixels as a vector
-// holds 16-bit lanes; its 32-bit values go in two halves, each pixel of the block's 128-bit parts
-// in turn (for 256 bits, pixels 0–3 and 8–11, then 4–7 and 12–15), which the packs and
-// interleaves of each 128-bit part keep in order with no lanes moved across parts.
+// holds 16-bit lanes; its 32-bit values go in two halves, its first pixels and then the rest, so
+// that a span no longer than a half (the most of a small triangle's) leaves the second out.
 //
 // A triangle's constants are prepared once and each row's starting values found from its planes;
 // bilinear rows go in two passes (depth test and texel addresses for a stretch of blocks, then
@@ -39,8 +38,6 @@ constexpr int kStretchPixels = 256;
 // How many pixels ahead of a block its row's depth and colour are fetched into the cache.
 constexpr int kAhead = 64;
 
-// The pixel of a block that lane i of its half h holds.
-constexpr int PixelOfLane(int h, int i) { return i / 4 * 8 + h * 4 + i % 4; }
 
 // Lanes 0 .. n − 1 of a block set, for n = 0 .. Block.
 template <int Block>
@@ -56,7 +53,7 @@ inline constexpr LeadingLanes<Block> kLeadingLanes;
 
 // The ordered dither of a block's pixels from each x & 3, as words to add to red and blue (the
 // same) and to green; and as the bilinear filter's rounding with the dither in it, 4096 times each
-// (see Rounded), for the kernels that add it there, in the lanes of the block's two halves.
+// (see Rounded), for the kernels that add it there.
 template <int Block>
 struct DitherWords {
   alignas(64) std::uint16_t redBlue[4][4][Block], green[4][4][Block];
@@ -68,9 +65,8 @@ struct DitherWords {
         for (int i = 0; i < Block; ++i) {
           redBlue[y][x][i] = kMatrix[y][(x + i) & 3] >> 1;
           green[y][x][i] = kMatrix[y][(x + i) & 3] >> 2;
-          const int pixel = PixelOfLane(i / (Block / 2), i % (Block / 2));
-          redBlueRounding[y][x][i] = (kMatrix[y][(x + pixel) & 3] >> 1) * 4096 + 2048;
-          greenRounding[y][x][i] = (kMatrix[y][(x + pixel) & 3] >> 2) * 4096 + 2048;
+          redBlueRounding[y][x][i] = redBlue[y][x][i] * 4096 + 2048;
+          greenRounding[y][x][i] = green[y][x][i] * 4096 + 2048;
         }
   }
 };
@@ -127,11 +123,7 @@ struct BlockKernels {
   static constexpr int kStretchBlocks = kStretchPixels / kBlock;
   static constexpr unsigned kAllBits = (1u << kBlock) - 1;
   // The lane bits of the pixels of the second half.
-  static constexpr unsigned kSecondHalfBits = [] {
-    unsigned bits = 0;
-    for (int i = 0; i < kHalf; ++i) bits |= 1u << PixelOfLane(1, i);
-    return bits;
-  }();
+  static constexpr unsigned kSecondHalfBits = kAllBits & ~((1u << kHalf) - 1);
 
   // A block's pixels' channels, 0..255 in 16-bit lanes.
   struct Colours {
@@ -146,7 +138,7 @@ struct BlockKernels {
   // The first half's lanes' pixel numbers.
   static F32 FirstHalfLanes() {
     F32 lanes{};
-    for (int i = 0; i < kHalf; ++i) lanes[i] = static_cast<float>(PixelOfLane(0, i));
+    for (int i = 0; i < kHalf; ++i) lanes[i] = static_cast<float>(i);
     return lanes;
   }
 
@@ -154,15 +146,14 @@ struct BlockKernels {
   template <typename Lanes, typename Value>
   VELMORA_INLINE static Lanes HalfOf(int h, Value value) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) VELMORA_INLINE {
-      return Lanes{value(PixelOfLane(h, I))...};
+      return Lanes{value(h * kHalf + static_cast<int>(I))...};
     }(std::make_index_sequence<kHalf>{});
   }
 
-  // 32-bit values of a block's pixels in memory as its two halves, and back.
+  // 32-bit values of a block's pixels in memory as its two halves.
   VELMORA_INLINE static void LoadHalves(const void* at, U32* first, U32* second) {
     *first = Load<U32>(at);
     *second = Load<U32>(static_cast<const std::uint8_t*>(at) + sizeof(U32));
-    RegroupParts(first, second);
   }
 
   // The block's 5-6-5 pixels' channels, widened by repeating their high bits: each a multiply-high
@@ -183,15 +174,15 @@ struct BlockKernels {
   // A block's 8888 pixels (its two halves) as channels, and back.
   static Colours Unpack8888(U32 low, U32 high) {
     auto channel = [&](int shift) VELMORA_INLINE {
-      return As<U16>(PackSigned(As<I32>((low >> shift) & 0xFF), As<I32>((high >> shift) & 0xFF)));
+      return As<U16>(PackSignedInOrder(As<I32>((low >> shift) & 0xFF), As<I32>((high >> shift) & 0xFF)));
     };
     return {channel(0), channel(8), channel(16), channel(24)};
   }
 
   static void Pack8888(const Colours& c, U32* low, U32* high) {
     const U16 blueGreen = c.b | (c.g << 8), redAlpha = c.r | (c.a << 8);
-    *low = As<U32>(InterleaveLow(blueGreen, redAlpha));
-    *high = As<U32>(InterleaveHigh(blueGreen, redAlpha));
+    *low = As<U32>(InterleaveInOrder<false>(blueGreen, redAlpha));
+    *high = As<U32>(InterleaveInOrder<true>(blueGreen, redAlpha));
   }
 
   // Texture times diffuse, t·d/255 as (t·257)·d'/2^24 with d' = d·257, exact for d = 255.
@@ -277,7 +268,7 @@ struct BlockKernels {
   // Two halves' sums, 4096 times each channel, to channels: rounded by adding the halves'
   // rounding (half of 4096, and 4096 times what else is to be added) before the fraction goes.
   VELMORA_INLINE static U16 Rounded(I32 low, I32 high, I32 roundingLow, I32 roundingHigh) {
-    return As<U16>(PackSigned((low + roundingLow) >> 12, (high + roundingHigh) >> 12));
+    return As<U16>(PackSignedInOrder((low + roundingLow) >> 12, (high + roundingHigh) >> 12));
   }
 
   // One function per state combination draws a triangle's rows. What stays the same across the
@@ -302,7 +293,7 @@ void BlockKernels<V>::Rows(const PixelPipeline& pipeline, const TriangleSetup& t
   // Lane 1 moved from the block's second pixel to its last.
   F32 lastPixelLane{};
   lastPixelLane[1] = static_cast<float>(kBlock - 2);
-  const F32 halfStride = F32{} + 4.0f, blockStride = F32{} + static_cast<float>(kBlock);
+  const F32 halfStride = F32{} + static_cast<float>(kHalf), blockStride = F32{} + static_cast<float>(kBlock);
   // Without perspective, or with the same w at every corner, the divisor is the same everywhere.
   const bool perspective = triangle.perspective && (triangle.rhw.dx != 0.0 || triangle.rhw.dy != 0.0);
   const double flatW = triangle.perspective && !perspective && triangle.rhw.c > 0.0 ? 1.0 / triangle.rhw.c : 1.0;
@@ -436,11 +427,6 @@ void BlockKernels<V>::Rows(const PixelPipeline& pipeline, const TriangleSetup& t
         for (int i = 0; i < rowEnd - blockX; ++i) at[i] = lanes[i];
       }
     };
-    // Writes a block's 32-bit values from its two halves.
-    auto WriteHalves = [&](auto* at, int blockX, U32 first, U32 second) VELMORA_INLINE {
-      RegroupParts(&first, &second);
-      WriteWhole(at, blockX, first, second);
-    };
 
     // The target's pixels of a block as channels.
     auto Destination = [&](const Pixel* pixels) VELMORA_INLINE {
@@ -468,7 +454,7 @@ void BlockKernels<V>::Rows(const PixelPipeline& pipeline, const TriangleSetup& t
         const U32 ones = U32{} + one, others = U32{} + other;
         U32 low, high;
         LoadHalves(pixels, &low, &high);
-        return LaneBits(PackSigned(As<I32>((low == ones) | (low == others)), As<I32>((high == ones) | (high == others))));
+        return LaneBits(PackSignedInOrder(As<I32>((low == ones) | (low == others)), As<I32>((high == ones) | (high == others))));
       }
     };
     // The pixels of pass (bits: its lanes as bits) written with the colours, dithered and packed for
@@ -488,10 +474,10 @@ void BlockKernels<V>::Rows(const PixelPipeline& pipeline, const TriangleSetup& t
       } else {
         U32 low, high;
         Pack8888({Saturated(c.b), Saturated(c.g), Saturated(c.r), Saturated(c.a) & alphaKept}, &low, &high);
-        const I32 passLow = As<I32>(InterleaveLow(pass, pass)), passHigh = As<I32>(InterleaveHigh(pass, pass));
+        const I32 passLow = As<I32>(InterleaveInOrder<false>(pass, pass)), passHigh = As<I32>(InterleaveInOrder<true>(pass, pass));
         U32 targetLow, targetHigh;
         LoadHalves(pixels, &targetLow, &targetHigh);
-        WriteHalves(pixels, blockX, Select(passLow, low, targetLow), Select(passHigh, high, targetHigh));
+        WriteWhole(pixels, blockX, Select(passLow, low, targetLow), Select(passHigh, high, targetHigh));
       }
     };
     // Combines a block's colours with the target and writes the pixels that pass.
@@ -523,7 +509,7 @@ void BlockKernels<V>::Rows(const PixelPipeline& pipeline, const TriangleSetup& t
           // which clamps at both ends; the bound keeps the conversion in range.
           const F32 most = F32{} + 65535.0f;
           const I32 half = I32{} + 0x8000;
-          const I16 incoming = PackSigned(Round(Min(low * depthStep + depthStart, most)) - half,
+          const I16 incoming = PackSignedInOrder(Round(Min(low * depthStep + depthStart, most)) - half,
                                             Round(Min((low + halfStride) * depthStep + depthStart, most)) - half);
           pass = compare.Passes(inside, incoming, stored);
           if (compare.write) WriteWhole(cells, blockX, Select(pass, incoming, stored) ^ flip);
@@ -533,13 +519,13 @@ void BlockKernels<V>::Rows(const PixelPipeline& pipeline, const TriangleSetup& t
           const std::int64_t first = depth32Start + depth32Step * (blockX - x0);
           auto lane = [&](int i) VELMORA_INLINE { return static_cast<std::uint32_t>((first + depth32Step * i) >> kDepth32FractionBits); };
           const U32 incomingLow = HalfOf<U32>(0, lane), incomingHigh = HalfOf<U32>(1, lane);
-          const I32 insideLow = As<I32>(InterleaveLow(inside, inside));
-          const I32 insideHigh = As<I32>(InterleaveHigh(inside, inside));
+          const I32 insideLow = As<I32>(InterleaveInOrder<false>(inside, inside));
+          const I32 insideHigh = As<I32>(InterleaveInOrder<true>(inside, inside));
           const I32 passLow = compare.Passes(insideLow, incomingLow, storedLow);
           const I32 passHigh = compare.Passes(insideHigh, incomingHigh, storedHigh);
           if (compare.write)
-            WriteHalves(cells, blockX, Select(passLow, incomingLow, storedLow), Select(passHigh, incomingHigh, storedHigh));
-          pass = PackSigned(passLow, passHigh);
+            WriteWhole(cells, blockX, Select(passLow, incomingLow, storedLow), Select(passHigh, incomingHigh, storedHigh));
+          pass = PackSignedInOrder(passLow, passHigh);
         }
         return pass;
       }
@@ -702,7 +688,7 @@ void BlockKernels<V>::Rows(const PixelPipeline& pipeline, const TriangleSetup& t
         if (!bits) return;
         AddressHalf(block, 0, index, alongRow);
         // A half with no pixel inside the span is left out; nothing reads its values.
-        if (x1 - blockX > PixelOfLane(1, 0)) AddressHalf(block, 1, index + halfStride, alongRow);
+        if (x1 - blockX > kHalf) AddressHalf(block, 1, index + halfStride, alongRow);
       };
       auto Filter = [&](int blockX, int block, const Colours& diffuse, auto alongRow) VELMORA_INLINE {
         const unsigned bits = passingBits[block];

@@ -349,16 +349,20 @@ inline unsigned LaneBits(I16x8 mask) {
 #endif
 }
 
-// For code written once for every vector width (vector256.h's are two 128-bit parts each): the
-// vector whose 128-bit parts are the 16 bytes at base + at[0], at[stride] and so on; here one part.
+// For code written once for every vector width, whose wider vectors (vector256.h) are 128-bit
+// parts side by side: the vector whose parts are the 16 bytes at base + at[0], at[stride] and so
+// on (here one part); PackSigned, and the interleave of either half of two vectors, with the
+// lanes in order across the whole vector rather than within each part.
 template <typename V>
 inline V LoadParts(const std::uint8_t* base, const std::uint32_t* at, int /*stride*/) {
   return Load<V>(base + at[0]);
 }
 
-// Two vectors of 32-bit lanes as they lie in memory regrouped into the two whose lanes, packed
-// (PackSigned), come out in memory order, and back: the first's later parts swapped with the
-// second's earlier ones. With one part a vector, nothing moves.
-inline void RegroupParts(U32x4*, U32x4*) {}
+inline I16x8 PackSignedInOrder(I32x4 a, I32x4 b) { return PackSigned(a, b); }
+
+template <bool High, typename V>
+inline V InterleaveInOrder(V a, V b) {
+  return Interleave<High>(a, b);
+}
 
 }  // namespace vec

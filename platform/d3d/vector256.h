@@ -5,8 +5,8 @@
 //
 // Such a vector is two 128-bit ones side by side: the operations that move lanes between places
 // (interleaves, packs, widening, pair sums) do so within each half, as AVX2's own do, and as
-// vector128.h's do across the whole of its vectors. Code that only ever combines lanes that way
-// draws the same at either width.
+// vector128.h's do across the whole of its vectors; those that keep the order across the whole
+// vector say so (InOrder).
 
 #include <immintrin.h>
 
@@ -126,11 +126,19 @@ inline V LoadParts(const std::uint8_t* base, const std::uint32_t* at, int stride
                                    reinterpret_cast<const __m128i*>(base + at[0])));
 }
 
-// a's high half swapped with b's low half (see vector128.h).
-inline void RegroupParts(U32x8* a, U32x8* b) {
-  const __m256i x = As<__m256i>(*a), y = As<__m256i>(*b);
-  *a = As<U32x8>(_mm256_permute2x128_si256(x, y, 0x20));
-  *b = As<U32x8>(_mm256_permute2x128_si256(x, y, 0x31));
+// Lanes of a half at a time (see vector128.h): the parts' 64-bit quarters 0, 2, 1, 3 move the lanes
+// between the order within parts and the order across the vector, either way.
+template <typename V>
+inline V SwapMiddleQuarters(V v) {
+  return As<V>(_mm256_permute4x64_epi64(As<__m256i>(v), 0xD8));
+}
+
+inline I16x16 PackSignedInOrder(I32x8 a, I32x8 b) { return SwapMiddleQuarters(PackSigned(a, b)); }
+
+template <bool High, typename V>
+  requires(sizeof(V) == 32)
+inline V InterleaveInOrder(V a, V b) {
+  return Interleave<High>(SwapMiddleQuarters(a), SwapMiddleQuarters(b));
 }
 
 }  // namespace vec
