@@ -163,6 +163,7 @@ const page = {
     page.fullScreen(false);
     music.state(false, music.programVolume);
     hideControls();
+    $("notice").hidden = true;
     setState("ended");
     status("");
     $("setup").hidden = true;
@@ -256,7 +257,7 @@ function closeForm(answer) {
   form.answer = answer;
   if (answer === 2) ending.how = "cancel";
   $("setup").hidden = true;
-  status(answer === 1 && !opensOnFront ? "Loading…" : "");
+  if (answer === 1) $("progress-text").textContent = "Starting…";
   setState(answer === 1 ? "starting" : "cancelled");
 }
 
@@ -482,7 +483,7 @@ async function start() {
   setState(opensOnFront ? "front" : "starting");
   document.body.toggleAttribute("data-front", opensOnFront);
   if (opensOnFront) $("play").focus();
-  else status(args.includes("--bench") ? "Benchmark starting…" : "Loading…");
+  else if (args.includes("--bench")) status("Benchmark starting…");
   music.start();
   const [song] = await Promise.all([
     fetchBytes("Traumati.xm").catch(() => null),
