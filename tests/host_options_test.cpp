@@ -103,6 +103,10 @@ TEST(HostOptions, MistakesAreNamed) {
       {{"--volume", "256"}, "--volume wants"},
       {{"--mixer", "1.5"}, "--mixer wants"},
       {{"--rate", "44100hz"}, "--rate wants"},
+      // The setup dialog's rates are 48, 44, 22, 11 and 8 khz.
+      {{"--rate", "96000"}, "--rate wants one of the setup dialog's rates, 48000, 44100, 22050, 11025 or 8000 Hz, not '96000'"},
+      {{"--rate", "32000"}, "--rate wants one of the setup dialog's rates"},
+      {{"--rate", "7999"}, "--rate wants one of the setup dialog's rates"},
       {{"--aspect"}, "--aspect needs a value"},
       {{"--aspect", "16:9"}, "--aspect wants wide, 4:3 or stretch, not '16:9'"},
       {{"--aspect", "Wide"}, "--aspect wants"},
@@ -110,11 +114,23 @@ TEST(HostOptions, MistakesAreNamed) {
   }, OptionSpelling::kCommandLine);
 }
 
-TEST(HostOptions, TheLatestStartIsTaken) {
-  HostOptions options;
-  std::string error;
-  ASSERT_TRUE(Parse({"--start", "600"}, options, error)) << error;
-  EXPECT_EQ(options.start, 600.0);
+TEST(HostOptions, TakesTheEdgesOfWhatTheDialogOffers) {
+  struct Case {
+    std::vector<const char*> words;
+    double start;
+    int rate;
+  };
+  const Case cases[] = {
+      {{"--start", "600"}, 600, 0},   {{"--rate", "8000"}, 0, 8000},   {{"--rate", "11025"}, 0, 11025},
+      {{"--rate", "22050"}, 0, 22050}, {{"--rate", "44000"}, 0, 44000}, {{"--rate", "48999"}, 0, 48999},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(c.words, options, error)) << error;
+    EXPECT_EQ(options.start, c.start);
+    EXPECT_EQ(options.rate, c.rate);
+  }
 }
 
 // A web page hands its address's keys over as options (?start=-5 as --start -5): its mistakes

@@ -63,6 +63,13 @@ bool ParseAspect(const std::string& text, PictureAspect& aspect) {
   return true;
 }
 
+// The setup dialog lists its rates by their thousands: 48, 44, 22, 11 and 8 khz.
+bool DialogOffersRate(int hertz) {
+  for (const int kiloHertz : {48, 44, 22, 11, 8})
+    if (hertz / 1000 == kiloHertz) return true;
+  return false;
+}
+
 // The options that take no value.
 bool IsFlag(const std::string& option) {
   for (const char* flag : {"--headless", "--help", "-h", "--version", "--window", "--ok"})
@@ -198,8 +205,9 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
       }
     } else if (option == "--rate") {
       if (!value(text)) return false;
-      if (!ParseInteger(text, 4000, 192000, options.rate)) {
-        error = named("--rate") + " wants a rate in Hz, not '" + text + "'";
+      if (!ParseInteger(text, 8000, 48999, options.rate) || !DialogOffersRate(options.rate)) {
+        error = named("--rate") + " wants one of the setup dialog's rates, 48000, 44100, 22050, 11025 or 8000 Hz, not '" +
+                text + "'";
         return false;
       }
     } else if (option == "--mixer") {

@@ -77,6 +77,7 @@ describe("the page", () => {
     ["?ok&mode=1920x1080x24", "mode= wants WIDTHxHEIGHTxBITS with 16 or 32 bits, e.g. 1024x768x16, not '1920x1080x24'"],
     ["?ok&mode=1000x700x16", "mode= wants a size the setup dialog offers here (640x480, 800x600, 1024x768, "],
     ["?ok&sound=loud", "sound= wants dsound, winmm, a3d or none, not 'loud'"],
+    ["?ok&rate=96000", "rate= wants one of the setup dialog's rates, 48000, 44100, 22050, 11025 or 8000 Hz, not '96000'"],
     ["?ok&speed=2", "unknown option 'speed='"],
     ["?ok=yes", "ok= takes no value, not 'yes'"],
     ["?ok&start=30&shot=20", "shot= must not be before start="],
