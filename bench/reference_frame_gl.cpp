@@ -1,6 +1,6 @@
 // The reference frame drawn through OpenGL 1.x on Mesa's llvmpipe, off screen, with its
-// fixed-function pipeline, timed on one thread and on every thread beside our software device's
-// time for the same frame. Both pictures are written as PNG files for comparison.
+// fixed-function pipeline, timed by 1, 2, 4, 8 and every thread beside our software device's time
+// for the same frame by as many. Both pictures are written as PNG files for comparison.
 //
 // llvmpipe reads LP_NUM_THREADS once per process, when its screen is made, and every later context
 // shares that screen; so the program runs itself once per thread count.
@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/thread_counts.h"
 #include "platform/d3d/drawing_threads.h"
 #include "platform/ddraw/pixel_format.h"
 #include "platform/host/png_file.h"
@@ -30,6 +30,7 @@ extern char** environ;
 
 namespace {
 
+// Set in the runs the program starts: how many threads draw in that run.
 constexpr const char* kRunVariable = "VELMORA_LLVMPIPE_RUN";
 constexpr const char* kPicturesVariable = "VELMORA_BENCH_PICTURES";
 
@@ -253,16 +254,6 @@ class LlvmpipeReferenceFrame {
 
 // Our device's frames that llvmpipe's time is set against: the counters they report and how each
 // frame is made (a threaded device adds its own line here).
-struct OurFrame {
-  const char* millisecondsCounter;
-  const char* ratioCounter;
-  int drawingThreads;  // 0: every core
-};
-constexpr OurFrame kOurFrames[] = {
-    {"ours_ms", "ratio", 1},
-    {"ours_all_cores_ms", "ratio_all_cores", 0},
-};
-
 // Milliseconds per frame: the median of a run of frames, after a few to warm up.
 double TimeOurFrame(ReferenceFrame& frame) {
   constexpr int kWarmUp = 5, kFrames = 41;
@@ -305,12 +296,7 @@ bool WritePictures(ReferenceFrame& ours, LlvmpipeReferenceFrame& llvmpipe) {
   return written;
 }
 
-struct Comparison {
-  const OurFrame* frame;
-  double milliseconds;
-};
-
-void TimeLlvmpipe(benchmark::State& state, LlvmpipeReferenceFrame* frame, const std::vector<Comparison>* ours) {
+void TimeLlvmpipe(benchmark::State& state, LlvmpipeReferenceFrame* frame, double oursMilliseconds) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     frame->Draw();
@@ -321,26 +307,25 @@ void TimeLlvmpipe(benchmark::State& state, LlvmpipeReferenceFrame* frame, const 
       static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   const char* threads = std::getenv("LP_NUM_THREADS");
   state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
-  for (const Comparison& comparison : *ours) {
-    state.counters[comparison.frame->millisecondsCounter] = comparison.milliseconds;
-    state.counters[comparison.frame->ratioCounter] = milliseconds / comparison.milliseconds;
-  }
+  state.counters["ours_ms"] = oursMilliseconds;
+  state.counters["ratio"] = milliseconds / oursMilliseconds;
 }
 
 // One process per thread count: the benchmark under the name of its run.
-int RunBenchmarks(int argc, char** argv, const std::string& run) {
+// Both drawn by `threads` threads.
+int RunBenchmarks(int argc, char** argv, int threads) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-  std::vector<Comparison> ours;
-  for (const OurFrame& our : kOurFrames) {
-    SetDrawingThreadCount(our.drawingThreads);
+  SetDrawingThreadCount(threads);
+  double ours = 0.0;
+  {
     ReferenceFrame frame;
     if (FAILED(frame.Create())) {
       std::fprintf(stderr, "our reference frame could not be set up\n");
       return 1;
     }
-    ours.push_back({&our, TimeOurFrame(frame)});
+    ours = TimeOurFrame(frame);
   }
   SetDrawingThreadCount(1);
 
@@ -349,11 +334,12 @@ int RunBenchmarks(int argc, char** argv, const std::string& run) {
     std::fprintf(stderr, "llvmpipe: the reference frame could not be set up\n");
     return 1;
   }
-  if (run == "OneThread") {
+  if (threads == 1) {
     ReferenceFrame frame;
     if (FAILED(frame.Create()) || !WritePictures(frame, llvmpipe)) return 1;
   }
-  benchmark::RegisterBenchmark(("ReferenceFrameLlvmpipe" + run).c_str(), TimeLlvmpipe, &llvmpipe, &ours)
+  benchmark::RegisterBenchmark(("ReferenceFrameLlvmpipe/threads:" + std::to_string(threads)).c_str(), TimeLlvmpipe,
+                               &llvmpipe, ours)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();
@@ -364,19 +350,14 @@ int RunBenchmarks(int argc, char** argv, const std::string& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* run = std::getenv(kRunVariable)) return RunBenchmarks(argc, argv, run);
+  if (const char* run = std::getenv(kRunVariable)) return RunBenchmarks(argc, argv, std::atoi(run));
 
-  // Zero threads keeps llvmpipe's rasterizer on the calling thread: one core, as our device.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const struct {
-    const char* run;
-    std::string threads;
-  } runs[] = {{"OneThread", "0"}, {"AllThreads", std::to_string(cores)}};
   int status = 0;
-  for (const auto& run : runs) {
+  for (int threads : BenchmarkThreadCounts()) {
     std::fflush(stdout);
-    setenv(kRunVariable, run.run, 1);
-    setenv("LP_NUM_THREADS", run.threads.c_str(), 1);
+    setenv(kRunVariable, std::to_string(threads).c_str(), 1);
+    // Zero threads keeps llvmpipe's rasterizer on the calling thread: one core, as our device.
+    setenv("LP_NUM_THREADS", std::to_string(threads == 1 ? 0 : threads).c_str(), 1);
     pid_t child = 0;
     int childStatus = 0;
     if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0 ||

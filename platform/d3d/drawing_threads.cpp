@@ -18,6 +18,8 @@ inline void Pause() {
 #endif
 }
 
+}  // namespace
+
 int CoresWeMayUse() {
 #if defined(__EMSCRIPTEN__)
   return 1;  // a web page's program has its one thread
@@ -27,6 +29,8 @@ int CoresWeMayUse() {
   return std::max(1u, std::thread::hardware_concurrency());
 #endif
 }
+
+namespace {
 
 int DefaultCount() {
   static const int count = [] {

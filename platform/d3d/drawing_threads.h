@@ -12,6 +12,9 @@
 
 constexpr int kBandRows = 16;
 
+// The cores this process may run on (its affinity), at least 1.
+int CoresWeMayUse();
+
 // How many threads draw: the VELMORA_THREADS environment variable when it holds a number from
 // 1 up (1 keeps every pixel on the calling thread), otherwise one per core this process may use.
 int DrawingThreadCount();
