@@ -33,23 +33,22 @@ function countFrames(page, animationFrames) {
   }), animationFrames);
 }
 
-// A display refreshing twice as fast as the browser's: each animation frame is followed, half an
-// interval later, by one more with the time it would have.
-function refreshTwiceAsFast() {
-  const nextRefresh = window.requestAnimationFrame.bind(window);
+// A display refreshing faster than the browser's: animation frames come from a timer, each with
+// the time its refresh would have.
+function refreshAt(hz) {
+  const interval = 1000 / hz;
   let waiting = [];
-  const refresh = (time) => {
+  window.requestAnimationFrame = (callback) => waiting.push(callback);
+  const first = performance.now();
+  let count = 0;
+  const refresh = () => {
+    const time = first + count++ * interval;
     const callbacks = waiting;
     waiting = [];
     for (const callback of callbacks) callback(time);
+    setTimeout(refresh, Math.max(0, first + count * interval - performance.now()));
   };
-  window.requestAnimationFrame = (callback) => waiting.push(callback);
-  const display = (time) => {
-    refresh(time);
-    setTimeout(() => refresh(time + 1000 / 120), 1000 / 120 - 1);
-    nextRefresh(display);
-  };
-  nextRefresh(display);
+  refresh();
 }
 
 async function runningDemo(session, options) {
@@ -76,17 +75,19 @@ describe("the page's pace", () => {
     await page.close();
   });
 
-  test("60 frames a second, at every second refresh, on a 120 Hz display", async () => {
-    const { page, problems } = await runningDemo(session,
-      { beforeLoad: (opening) => opening.evaluateOnNewDocument(refreshTwiceAsFast) });
-    const seen = await countFrames(page, 2 * kAnimationFrames);
-    const rate = seen.animationFrames / seen.seconds, shown = seen.presented / seen.seconds;
-    console.log(`${seen.presented} frames in ${seen.animationFrames} refreshes (${rate.toFixed(1)} a second),`,
-      `${shown.toFixed(1)} frames a second`);
-    assert.ok(rate > 110 && rate < 130, `the display ran ${rate.toFixed(1)} refreshes a second, not 120`);
-    assert.ok(Math.abs(seen.presented - seen.animationFrames / 2) <= 5,
-      `${seen.presented} frames in ${seen.animationFrames} refreshes`);
-    assert.deepEqual(problems, []);
-    await page.close();
-  });
+  for (const hz of [120, 144]) {
+    test(`60 frames a second on a ${hz} Hz display`, async () => {
+      const { page, problems } = await runningDemo(session,
+        { beforeLoad: (opening) => opening.evaluateOnNewDocument(refreshAt, hz) });
+      const seen = await countFrames(page, Math.round(kAnimationFrames * hz / 60));
+      const rate = seen.animationFrames / seen.seconds, shown = seen.presented / seen.seconds;
+      console.log(`${seen.presented} frames in ${seen.animationFrames} refreshes (${rate.toFixed(1)} a second),`,
+        `${shown.toFixed(1)} frames a second`);
+      assert.ok(Math.abs(rate - hz) < hz / 10, `the display ran ${rate.toFixed(1)} refreshes a second, not ${hz}`);
+      assert.ok(Math.abs(seen.presented - seen.animationFrames * 60 / hz) <= 5,
+        `${seen.presented} frames in ${seen.animationFrames} refreshes`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
 });
