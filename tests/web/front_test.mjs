@@ -102,6 +102,20 @@ describe("the front", () => {
     await page.close();
   });
 
+  test("a program that cannot be fetched is named, and Play is not offered", async () => {
+    const { page } = await openAt("", { beforeLoad: async (page) => {
+      await page.setRequestInterception(true);
+      page.on("request", (request) => (request.url().endsWith("/velmora.wasm")
+        ? request.respond({ status: 404, body: "" }) : request.continue()));
+    } });
+    await page.waitForSelector("#problem:not([hidden])");
+    assert.equal(await page.$eval("#problem", (element) => element.textContent),
+      "Velmora could not be loaded: velmora.wasm: 404 Not Found.");
+    assert.ok(inView(await seen(page, "#problem")));
+    assert.equal(await page.$eval("#play", (button) => button.disabled), true);
+    await page.close();
+  });
+
   test("Play starts the demo, its music playing", async () => {
     const { page, problems } = await openAt("?start=150");
     await playFromFront(page);
@@ -193,11 +207,27 @@ describe("the end", () => {
     { how: "Alt+X", keys: ["Alt", "KeyX"], says: /^You ended the demo at 2:3\d\.$/ },
     { how: "the End control", control: true, says: /^You ended the demo at 2:3\d\.$/ },
     { how: "Cancel", cancel: true, says: /^Setup was cancelled/ },
+    // The answer waits for the program's dialog, which then ends the program as Cancel does.
+    { how: "Cancel before the program has arrived", cancel: true, early: true, says: /^Setup was cancelled/ },
   ];
   for (const ending of kEndings) {
     test(`after ${ending.how} the card is in view with Play again focused`, async () => {
-      const { page, problems } = await openAt("?start=150");
-      if (ending.cancel) {
+      let heldProgram = null;
+      const { page, problems } = await openAt("?start=150", { beforeLoad: async (page) => {
+        if (!ending.early) return;
+        await page.setRequestInterception(true);
+        page.on("request", (request) => {
+          if (request.url().endsWith("/velmora.wasm")) heldProgram = request;
+          else request.continue();
+        });
+      } });
+      if (ending.early) {
+        await page.click("#settings");
+        assert.equal(await page.$eval("#setup-ok", (button) => button.disabled), true);
+        await page.click("#setup-cancel");
+        assert.ok(heldProgram, "the program was asked for");
+        await heldProgram.continue();
+      } else if (ending.cancel) {
         await page.click("#settings");
         await page.waitForFunction(() => !document.getElementById("setup-ok").disabled, { timeout: 60000 });
         await page.click("#setup-cancel");

@@ -137,7 +137,10 @@ const page = {
     return code;
   },
   fullScreen(wanted) {
-    if (wanted && !document.fullscreenElement) $("stage").requestFullscreen?.().catch(() => {});
+    // In full screen the browser keeps Escape for itself unless the page locks it; locked, Escape
+    // ends the demo as it does in a window, and holding it still leaves full screen.
+    if (wanted && !document.fullscreenElement)
+      $("stage").requestFullscreen?.().then(() => navigator.keyboard?.lock?.(["Escape"])).catch(() => {});
     if (!wanted && document.fullscreenElement) document.exitFullscreen().catch(() => {});
   },
   message(caption, text) {
@@ -223,10 +226,12 @@ const page = {
   },
   showForm(window) {
     $("setup-window").checked = window;
-    page.form.answer = 0;
     page.form.ready = true;
+    $("setup-choices").disabled = false;
     $("setup-ok").disabled = false;
     progress.ready();
+    // Cancelled before the program came: the answer is waiting for it.
+    if (page.form.answer !== 0) return;
     if (page.playPressed) closeForm(1);
     else if (!opensOnFront || page.problem) openForm();
     else if (stateIs("setup")) $("setup-mode").focus();
