@@ -50,9 +50,14 @@ async function playFromFront(page, viewport = kDesktop) {
 }
 
 describe("the front", () => {
-  test("a frame of the demo, its title, Play focused, and the program arrived in full", async () => {
-    const { page, problems } = await openAt("");
-    await page.waitForFunction(() => "ready" in document.body.dataset, { timeout: 60000 });
+  test("a frame of the demo, its title, Play focused, and the program and the music arrived before Play", async () => {
+    const asked = new Set();
+    const { page, problems } = await openAt("", { beforeLoad: (page) => {
+      page.on("request", (request) => asked.add(new URL(request.url()).pathname));
+    } });
+    await page.waitForFunction(() => "ready" in document.body.dataset && window.velmoraMusic.ready, { timeout: 60000 });
+    for (const file of ["/velmora.wasm", "/velmora.js", "/Traumati.xm", "/chiptune3/chiptune3.js"])
+      assert.ok(asked.has(file), `${file} not asked for: ${[...asked]}`);
     const front = await page.evaluate(() => {
       const picture = document.getElementById("front-picture");
       const bar = document.getElementById("progress");
@@ -283,35 +288,40 @@ describe("on a phone", () => {
 
 describe("volume", () => {
   // The form's slider reaches the music through the program, as the dialog's list did; the
-  // controls' slider sets the music's gain at once.
+  // controls' slider sets the music's gain at once, over what the form chose.
   const kVolumes = [
-    { via: "the form", volume: 100 },
-    { via: "the form", volume: 0 },
-    { via: "the controls", volume: 64 },
-    { via: "the controls", volume: 255 },
+    { form: 100, gain: 100 },
+    { form: 0, gain: 0 },
+    { controls: 64, gain: 64 },
+    { form: 100, controls: 200, gain: 200 },
   ];
   const setSlider = (page, selector, volume) => page.$eval(selector, (slider, value) => {
     slider.value = String(value);
     slider.dispatchEvent(new Event("input", { bubbles: true }));
   }, volume);
-  for (const { via, volume } of kVolumes) {
-    test(`${volume} set with ${via} is the music's gain`, async () => {
+  for (const { form, controls, gain } of kVolumes) {
+    const name = [form !== undefined && `${form} in the form`, controls !== undefined && `${controls} with the controls`]
+      .filter(Boolean).join(", then ");
+    test(`${name}: the music's gain is ${gain}/255`, async () => {
       const { page, problems } = await openAt("?start=150");
-      if (via === "the form") {
+      if (form !== undefined) {
         await page.click("#settings");
         await page.waitForFunction(() => !document.getElementById("setup-ok").disabled, { timeout: 60000 });
-        await setSlider(page, "#setup-volume", volume);
-        assert.equal(await page.$eval("#setup-volume-value", (element) => element.textContent), String(volume));
+        await setSlider(page, "#setup-volume", form);
+        assert.equal(await page.$eval("#setup-volume-value", (element) => element.textContent), String(form));
         await page.click("#setup-ok");
         await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000 });
       } else {
         await playFromFront(page);
-        await page.click("#screen");
-        await setSlider(page, "#control-volume", volume);
       }
       await page.waitForFunction(() => window.velmoraMusic.playing, { timeout: 20000 });
-      const gain = await page.evaluate(() => window.velmoraMusic.player.gain.gain.value);
-      assert.ok(Math.abs(gain - volume / 255) < 1e-3, `gain ${gain}`);
+      if (controls !== undefined) {
+        await page.click("#screen");
+        assert.equal(await page.$eval("#control-volume", (slider) => slider.value), String(form ?? 255));
+        await setSlider(page, "#control-volume", controls);
+      }
+      const heard = await page.evaluate(() => window.velmoraMusic.player.gain.gain.value);
+      assert.ok(Math.abs(heard - gain / 255) < 1e-3, `gain ${heard}`);
       assert.deepEqual(problems, []);
       await page.close();
     });
