@@ -282,11 +282,12 @@ HostDisplayMode SdlHost::DesktopSize() {
 }
 
 std::vector<HostDisplayMode> SdlHost::DisplayModes() {
-  // The usual sizes that fit the screen; each is rendered at its own size and scaled to the screen.
-  const HostDisplayMode desktop = DesktopSize();
-  std::vector<HostDisplayMode> modes;
-  for (const HostDisplayMode& size : UsualDisplaySizes())
-    if ((size.width <= desktop.width && size.height <= desktop.height) || (size.width == 1024 && size.height == 768))
-      modes.push_back(size);
-  return modes;
+  // Each mode is rendered at its own size and scaled to the screen.
+  std::vector<HostDisplayMode> reported;
+  const int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) == 0) reported.push_back(HostDisplayMode{mode.w, mode.h});
+  }
+  return ScreenDisplaySizes(DesktopSize(), reported);
 }

@@ -20,6 +20,12 @@ EM_JS(void, velmora_web_full_screen, (int wanted), { velmoraPage.fullScreen(want
 EM_JS(void, velmora_web_message, (const char* caption, const char* text), {
   velmoraPage.message(UTF8ToString(caption), UTF8ToString(text));
 });
+// The screen's and the window's sizes in device pixels: width, height, width, height.
+EM_JS(void, velmora_web_screen_sizes, (int* sizes), {
+  const ratio = window.devicePixelRatio || 1;
+  const values = [screen.width, screen.height, innerWidth, innerHeight];
+  for (let i = 0; i < 4; ++i) HEAP32[(sizes >> 2) + i] = Math.round(values[i] * ratio);
+});
 EM_JS(void, velmora_web_shot_taken, (double demoSeconds), { velmoraPage.shotTaken(demoSeconds); });
 EM_JS(void, velmora_web_music_state, (int playing, int volume), { velmoraMusic.state(playing != 0, volume); });
 // The demo time the canvas shows at this moment; from here on the page's clock keeps it.
@@ -65,6 +71,14 @@ WORD VirtualKey(int keyCode) {
 }
 
 }  // namespace
+
+std::vector<HostDisplayMode> PageDisplaySizes() {
+  int sizes[4] = {};
+  velmora_web_screen_sizes(sizes);
+  std::vector<HostDisplayMode> offered = UsualDisplaySizes();
+  offered.push_back(HostDisplayMode{sizes[2], sizes[3]});
+  return ScreenDisplaySizes(HostDisplayMode{sizes[0], sizes[1]}, offered);
+}
 
 WebHost::WebHost(const HostOptions& hostOptions, double shotSeconds)
     : options(hostOptions),

@@ -18,6 +18,10 @@
 #include "platform/host/refresh_clock.h"
 #include "platform/host/start_point.h"
 
+// The sizes the page may draw at: the usual ones, and in device pixels the screen's own (for full
+// screen) and the browser window's.
+std::vector<HostDisplayMode> PageDisplaySizes();
+
 class WebHost : public HeadlessHost {
  public:
   // shotSeconds < 0: an ordinary run shown on the browser's clock.
@@ -31,6 +35,7 @@ class WebHost : public HeadlessHost {
 
   void WindowShown(HWND window, const char* title, int width, int height, bool shown) override;
   void WindowDestroyed(HWND window) override;
+  std::vector<HostDisplayMode> DisplayModes() override { return PageDisplaySizes(); }
   void SetFullScreen(bool fullScreen, int width, int height) override;
   void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
   int ShowMessageBox(const char* text, const char* caption, UINT style) override;

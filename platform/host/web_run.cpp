@@ -56,11 +56,10 @@ int RunWebHost(int argc, char** argv, ProgramEntry entry, PageBenchmark benchmar
   HostOptions options;
   std::string error;
   // Mistakes name the address's keys (start=), which the page handed over as options (--start).
-  // The page offers the full-screen sizes of a headless run: its host is one on another clock.
   constexpr OptionSpelling kAddress = OptionSpelling::kAddress;
   if (TakePageOptions(arguments, shot, bench, error) &&
       ParseHostOptions(static_cast<int>(arguments.size()), arguments.data(), options, error, kAddress) &&
-      CheckModeOffered(options, HeadlessHost().DisplayModes(), error, kAddress) && shot >= 0 && shot < options.start)
+      CheckModeOffered(options, PageDisplaySizes(), error, kAddress) && shot >= 0 && shot < options.start)
     error = SpellOption("--shot", kAddress) + " must not be before " + SpellOption("--start", kAddress);
   if (!error.empty()) {
     // The page says what is wrong and offers the setup form with the dialog's own choices.

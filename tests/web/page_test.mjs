@@ -45,6 +45,24 @@ describe("the page", () => {
     await page.close();
   });
 
+  // A 16:10 window on a screen of twice the pixels: both sizes in device pixels among the modes.
+  test("offers the screen's own size and the window's among the usual modes", async () => {
+    const { page, problems } = await session.open("?mode=2880x1800x32", {
+      beforeLoad: (page) => page.setViewport({ width: 1440, height: 900, deviceScaleFactor: 2 }),
+    });
+    await page.click("#settings");
+    await page.waitForSelector("#setup:not([hidden]) #setup-ok:not([disabled])", { timeout: 60000 });
+    const modes = await page.$$eval("#setup-mode option", (options) => options.map((option) => option.textContent));
+    // The address may ask for it: it is a size the page offers.
+    const refused = await page.$eval("#problem", (element) => !element.hidden);
+    assert.ok(modes.includes("2880 x 1800 x 16") && modes.includes("2880 x 1800 x 32"), `modes: ${modes}`);
+    assert.ok(modes.includes("3840 x 2160 x 32") && modes.includes("2560 x 1080 x 32"), `modes: ${modes}`);
+    assert.equal(new Set(modes).size, modes.length, `modes: ${modes}`);
+    assert.equal(refused, false);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   // Every frame before a start is computed, so a start is taken only as late as a page reaches
   // at once; the latest shows the demo from there on the page's clock.
   test("opens at the latest start it takes, 600 s, plays on from there and links to it", async () => {
