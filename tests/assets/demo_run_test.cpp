@@ -31,6 +31,8 @@
 #include "scenes/tunnel_scene.h"
 #include "setup/setup_dialog.h"
 
+#include "demo_runs.h"
+
 namespace {
 
 // A headless run in which the window is minimised and restored once, a few frames after the
@@ -55,46 +57,6 @@ class MinimisingRun : public HeadlessRun {
   HWND window = nullptr;
   int tunnelFrames = 0;
 };
-
-template <typename Run = HeadlessRun, typename... RunArguments>
-int RunDemo(const HostOptions& options, RunArguments... runArguments) {
-  // Each run starts the demo afresh: its schedule, the clocks of the scenes it shows and the
-  // numbers of the particle bursts.
-  ScheduleTicks = 0.0f;
-  for (float* clock : {&OpeningClock, &TunnelClock, &AsteroidClock, &LogoClock, &MorphClock, &DevilRingClock, &HengeClock})
-    *clock = 0.0f;
-  ParticleNumbers.Restart();
-  Run run(options, runArguments...);
-  EXPECT_TRUE(run.Begin());
-  InstallHost(&run);
-  char commandLine[] = "";
-  const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);
-  FSOUND_Close();
-  InstallHost(nullptr);
-  EXPECT_TRUE(run.Finish());
-  return exitCode;
-}
-
-// Width and height from a PNG file's header.
-std::pair<int, int> PngSize(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char header[24] = {};
-  in.read(reinterpret_cast<char*>(header), sizeof header);
-  auto big = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
-  return {big(16), big(20)};
-}
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::filesystem::path FreshFolder(const char* name) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 TEST(DemoRun, AWindowedRunReachesTheTunnelAfterSixteenSecondsAndEndsByEscape) {
   const std::filesystem::path folder = FreshFolder("velmora-demo-run");
