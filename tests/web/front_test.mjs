@@ -262,12 +262,19 @@ describe("the end", () => {
 
 describe("on a phone", () => {
   for (const [name, viewport] of [["upright", kPhoneUpright], ["across", kPhoneAcross]]) {
-    test(`held ${name}: the front fits, and a tap on the picture shows controls a finger can hit, for a while`, async () => {
+    test(`held ${name}: the front and the form fit, and a tap on the picture shows controls a finger can hit, for a while`, async () => {
       const { page, problems } = await openAt("?start=150&sound=none", { viewport });
       await page.waitForFunction(() => "ready" in document.body.dataset, { timeout: 60000 });
       for (const selector of ["#front-title", "#play", "#settings"]) assert.ok(inView(await seen(page, selector)), selector);
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), "nothing wider than the phone");
-      await playFromFront(page, viewport);
+      await page.tap("#settings");
+      for (const selector of ["#setup-mode", "#setup-volume", "#setup-ok", "#setup-cancel"]) {
+        const box = await seen(page, selector);
+        assert.ok(inView(box), `${selector}: ${JSON.stringify(box)}`);
+        assert.ok(box.height >= 44, `${selector} is ${box.height} high`);
+      }
+      await page.tap("#setup-ok");
+      await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000 });
       assert.equal((await seen(page, "#controls")).shown, false);
       await page.tap("#screen");
       await page.waitForSelector("#controls:not([hidden])");
