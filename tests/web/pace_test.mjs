@@ -34,19 +34,22 @@ function countFrames(page, animationFrames) {
 }
 
 // A display refreshing faster than the browser's: animation frames come from a timer, each with
-// the time its refresh would have.
+// the time of the refresh it falls in; as on a display, a refresh the page is too busy for is lost.
 function refreshAt(hz) {
   const interval = 1000 / hz;
   let waiting = [];
   window.requestAnimationFrame = (callback) => waiting.push(callback);
   const first = performance.now();
-  let count = 0;
+  let last = -1;
   const refresh = () => {
-    const time = first + count++ * interval;
-    const callbacks = waiting;
-    waiting = [];
-    for (const callback of callbacks) callback(time);
-    setTimeout(refresh, Math.max(0, first + count * interval - performance.now()));
+    const count = Math.floor((performance.now() - first) / interval);
+    if (count > last) {
+      last = count;
+      const callbacks = waiting;
+      waiting = [];
+      for (const callback of callbacks) callback(first + count * interval);
+    }
+    setTimeout(refresh, Math.max(0, first + (last + 1) * interval - performance.now()));
   };
   refresh();
 }
@@ -84,8 +87,8 @@ describe("the page's pace", () => {
       console.log(`${seen.presented} frames in ${seen.animationFrames} refreshes (${rate.toFixed(1)} a second),`,
         `${shown.toFixed(1)} frames a second`);
       assert.ok(Math.abs(rate - hz) < hz / 10, `the display ran ${rate.toFixed(1)} refreshes a second, not ${hz}`);
-      assert.ok(Math.abs(seen.presented - seen.animationFrames * 60 / hz) <= 5,
-        `${seen.presented} frames in ${seen.animationFrames} refreshes`);
+      assert.ok(Math.abs(seen.presented - 60 * seen.seconds) <= 5,
+        `${seen.presented} frames in ${seen.seconds.toFixed(2)} s`);
       assert.deepEqual(problems, []);
       await page.close();
     });
