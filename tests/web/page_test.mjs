@@ -128,17 +128,23 @@ describe("frames", () => {
     // floor and glass in perspective.
     { start: 136, time: 137.5, mode: "1024x768x16" },
     { start: 193, time: 195.25, mode: "1024x768x16" },
+    // The address's aspect= reaches the program as --aspect does: the 4:3 picture between bars,
+    // and stretched over the mode.
+    { start: 83.5, time: 84, mode: "1920x1080x32", aspect: "4:3" },
+    { start: 83.5, time: 84, mode: "1920x1080x32", aspect: "stretch" },
   ];
   for (const shot of kShots) {
-    test(`at ${shot.time} s in ${shot.mode} as the native program draws it`, async () => {
-      const folder = path.join(shots, `${shot.time}-${shot.mode}`);
+    const aspect = shot.aspect ? ["--aspect", shot.aspect] : [];
+    test(`at ${shot.time} s in ${[shot.mode, ...aspect].join(" ")} as the native program draws it`, async () => {
+      const folder = path.join(shots, `${shot.time}-${shot.mode}-${shot.aspect ?? "wide"}`.replace(":", "-"));
       fs.mkdirSync(folder);
-      execFileSync(program, ["--headless", "--ok", "--sound", "none", "--mode", shot.mode, "--start", String(shot.start),
+      execFileSync(program, ["--headless", "--ok", "--sound", "none", "--mode", shot.mode, ...aspect, "--start", String(shot.start),
         "--until", String(shot.time + 0.5), "--shots", String(shot.time), "--out", folder],
         { cwd: folder, stdio: "inherit", env: { ...process.env, VELMORA_KERNELS: "portable" } });
       const reference = fs.readFileSync(path.join(folder, `shot-${shot.time}.png`)).toString("base64");
 
-      const { page, problems } = await open(`?ok&sound=none&mode=${shot.mode}&start=${shot.start}&shot=${shot.time}`);
+      const address = `?ok&sound=none&mode=${shot.mode}${shot.aspect ? `&aspect=${shot.aspect}` : ""}`;
+      const { page, problems } = await open(`${address}&start=${shot.start}&shot=${shot.time}`);
       await page.waitForFunction(() => document.body.dataset.shot, { timeout: 120000 });
       const comparison = await page.evaluate(async (png) => {
         const image = new Image();
