@@ -44,7 +44,9 @@ PrimitiveAssembly::PrimitiveAssembly()
     : clip(new (std::nothrow) ClipVertex[kVertexBatch]),
       screen(new (std::nothrow) RasterVertex[kVertexBatch]),
       outcodes(new (std::nothrow) std::uint32_t[kVertexBatch]),
+      corners(new (std::nothrow) RasterVertex[3 * kTriangleBatch]),
       triangles(new (std::nothrow) TriangleSetup[kTriangleBatch]),
+      kept(new (std::nothrow) bool[kTriangleBatch]),
       bandTriangles(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows * kTriangleBatch]),
       bandTriangleCounts(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows]()) {}
 
@@ -119,15 +121,23 @@ void PrimitiveAssembly::RasterTriangle(const RasterVertex& a, const RasterVertex
     DrawTriangleRows(pipeline, triangle, triangle.minY, triangle.maxY);
     return;
   }
-  TriangleSetup& triangle = triangles[triangleCount];
-  if (!SetupTriangle(a, b, c, setupOptions, &triangle)) return;
-  batchArea += std::int64_t{triangle.maxX - triangle.minX + 1} * (triangle.maxY - triangle.minY + 1);
-  const int top = triangle.minY / kBandRows, bottom = triangle.maxY / kBandRows;
-  for (int band = top; band <= bottom; ++band)
-    bandTriangles[band * kTriangleBatch + bandTriangleCounts[band]++] = static_cast<std::uint16_t>(triangleCount);
-  firstBand = std::min(firstBand, top);
-  lastBand = std::max(lastBand, bottom);
+  RasterVertex* three = &corners[3 * triangleCount];
+  three[0] = a;
+  three[1] = b;
+  three[2] = c;
   if (++triangleCount == kTriangleBatch) DrawBatch();
+}
+
+// Triangles a task sets up.
+constexpr int kSetupTask = 32;
+
+void PrimitiveAssembly::SetUpTriangles(void* context, int task) {
+  auto* self = static_cast<PrimitiveAssembly*>(context);
+  const int end = std::min(self->triangleCount, (task + 1) * kSetupTask);
+  for (int i = task * kSetupTask; i < end; ++i) {
+    const RasterVertex* three = &self->corners[3 * i];
+    self->kept[i] = SetupTriangle(three[0], three[1], three[2], self->setupOptions, &self->triangles[i]);
+  }
 }
 
 void PrimitiveAssembly::DrawBand(void* context, int task) {
@@ -141,9 +151,24 @@ void PrimitiveAssembly::DrawBand(void* context, int task) {
 }
 
 void PrimitiveAssembly::DrawBatch() {
-  // Waking the other threads costs about as much as drawing a few thousand pixels.
+  // Waking the other threads costs about as much as drawing a few thousand pixels, or setting up
+  // a few dozen triangles.
   constexpr std::int64_t kSharedArea = 4096;
-  SharedDrawingThreads().Run(batchArea < kSharedArea ? 1 : threads, lastBand - firstBand + 1, DrawBand, this);
+  constexpr int kSharedSetup = 2 * kSetupTask;
+  SharedDrawingThreads().Run(triangleCount < kSharedSetup ? 1 : threads, (triangleCount + kSetupTask - 1) / kSetupTask,
+                             SetUpTriangles, this);
+  for (int i = 0; i < triangleCount; ++i) {
+    if (!kept[i]) continue;
+    const TriangleSetup& triangle = triangles[i];
+    batchArea += std::int64_t{triangle.maxX - triangle.minX + 1} * (triangle.maxY - triangle.minY + 1);
+    const int top = triangle.minY / kBandRows, bottom = triangle.maxY / kBandRows;
+    for (int band = top; band <= bottom; ++band)
+      bandTriangles[band * kTriangleBatch + bandTriangleCounts[band]++] = static_cast<std::uint16_t>(i);
+    firstBand = std::min(firstBand, top);
+    lastBand = std::max(lastBand, bottom);
+  }
+  if (lastBand >= firstBand)
+    SharedDrawingThreads().Run(batchArea < kSharedArea ? 1 : threads, lastBand - firstBand + 1, DrawBand, this);
   for (int band = firstBand; band <= lastBand; ++band) bandTriangleCounts[band] = 0;
   triangleCount = 0;
   batchArea = 0;

@@ -29,15 +29,17 @@ struct DrawCall {
 
 // Vertices processed in one go; larger non-indexed draws are processed in pieces.
 constexpr int kVertexBatch = 65536;
-// Triangles set up before the drawing threads share out their pixels, and the tallest target
-// whose bands they share (taller ones are drawn by one thread).
+// Triangles the drawing threads set up together before they share out their pixels, and the
+// tallest target whose bands they share (taller ones are drawn by one thread).
 constexpr int kTriangleBatch = 512;
 constexpr int kMaxSharedRows = 4096;
 
 class PrimitiveAssembly {
  public:
   PrimitiveAssembly();
-  bool Ready() const { return clip && screen && outcodes && triangles && bandTriangles && bandTriangleCounts; }
+  bool Ready() const {
+    return clip && screen && outcodes && corners && triangles && kept && bandTriangles && bandTriangleCounts;
+  }
 
   HRESULT Draw(const DeviceState& state, const DrawSurfaces& surfaces, const DrawCall& call);
 
@@ -48,14 +50,18 @@ class PrimitiveAssembly {
   void DrawTriangle(int i0, int i1, int i2);
   void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
   void DrawBatch();
+  static void SetUpTriangles(void* assembly, int task);
   static void DrawBand(void* assembly, int task);
 
   std::unique_ptr<ClipVertex[]> clip;
   std::unique_ptr<RasterVertex[]> screen;
   std::unique_ptr<std::uint32_t[]> outcodes;
-  // Set-up triangles waiting for the drawing threads, the pixels their bounds cover, and for
-  // each band the triangles that reach into it, in order.
+  // Triangles waiting for the drawing threads: their corners, three each, set up by the threads
+  // together (kept: whether one is drawn), and then the pixels their bounds cover, and for each
+  // band the triangles that reach into it, in order.
+  std::unique_ptr<RasterVertex[]> corners;
   std::unique_ptr<TriangleSetup[]> triangles;
+  std::unique_ptr<bool[]> kept;
   int triangleCount = 0;
   std::int64_t batchArea = 0;
   std::unique_ptr<std::uint16_t[]> bandTriangles;  // kTriangleBatch per band
