@@ -32,7 +32,8 @@ EM_JS(void, velmora_web_music_state, (int playing, int volume), { velmoraMusic.s
 EM_JS(void, velmora_web_demo_clock, (double demoSeconds), { velmoraPage.demoClock(demoSeconds); });
 // The setup dialog as the page's form: items of its lists (kind 0 modes, 1 sound outputs,
 // 2 volumes, 3 system lines), then the form shown; the answer comes back as 0 while the form is
-// open, 1 for OK with the choices in answer[0..3] (mode, output, volume, window), 2 for Cancel.
+// open, 1 for OK with the choices in answer[0..3] (mode, output, volume, window), 2 for Cancel,
+// 3 for the page's Play: OK with the address's choices, as ?ok takes them.
 EM_JS(void, velmora_web_form_item, (int kind, const char* text, int selected), {
   velmoraPage.formItem(kind, UTF8ToString(text), selected != 0);
 });
@@ -196,7 +197,9 @@ void WebHost::RunDialog(HWND dialog) {
   int answer[4] = {};
   int outcome = 0;
   while ((outcome = velmora_web_form_answer(answer)) == 0) emscripten_sleep(50);
-  if (outcome == 1) {
+  if (outcome == 3) {
+    AnswerSetupDialog(dialog, options);
+  } else if (outcome == 1) {
     form.mode = answer[0];
     form.output = answer[1];
     form.volume = answer[2];

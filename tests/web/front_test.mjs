@@ -362,6 +362,13 @@ describe("a link to the moment", () => {
       assert.equal(await state(page), "running");
       assert.deepEqual(problems, []);
       await page.close();
+
+      // Whoever opens it meets the front, and Play takes the address's choices.
+      const opened = await openAt(copied.search);
+      await playFromFront(opened.page);
+      assert.deepEqual(await opened.page.$eval("#screen", (screen) => [screen.width, screen.height]), [1280, 720]);
+      assert.deepEqual(opened.problems, []);
+      await opened.page.close();
     });
   }
 });

@@ -206,7 +206,7 @@ const page = {
   // moment it has loaded; the form is shown when the visitor asks for Settings (or the address was
   // wrong), and answered with OK at once when Play was pressed.
   form: { answer: 0, choices: [0, 0, 0, 0], ready: false, volumes: 0 },
-  playPressed: false,
+  playPressed: 0,  // the answer Play or OK gave before the program's dialog came
   formItem(kind, text, selected) {
     if (kind === 3) {
       const line = document.createElement("li");
@@ -232,12 +232,12 @@ const page = {
     progress.ready();
     // Cancelled before the program came: the answer is waiting for it.
     if (page.form.answer !== 0) return;
-    if (page.playPressed) closeForm(1);
+    if (page.playPressed) closeForm(page.playPressed);
     else if (!opensOnFront || page.problem) openForm();
     else if (stateIs("setup")) $("setup-mode").focus();
   },
   formAnswer(heap32, index) {
-    if (page.form.answer === 1) heap32.set(page.form.choices, index);
+    if (page.form.answer === kAnswerOk) heap32.set(page.form.choices, index);
     return page.form.answer;
   },
 };
@@ -255,34 +255,39 @@ function openForm() {
   (page.form.ready ? $("setup-ok") : $("setup-cancel")).focus();
 }
 
+// The form's answers to the program: OK with the form's choices, Cancel, and Play from the front,
+// which is OK with the address's choices (mode=, window, sound=, volume= ...) as ?ok takes them.
+const kAnswerOk = 1, kAnswerCancel = 2, kAnswerPlay = 3;
+
 function closeForm(answer) {
   const form = page.form;
   form.choices = [$("setup-mode").selectedIndex, $("setup-output").selectedIndex, Number($("setup-volume").value),
     $("setup-window").checked ? 1 : 0];
   form.answer = answer;
-  if (answer === 2) ending.how = "cancel";
+  if (answer === kAnswerCancel) ending.how = "cancel";
   $("setup").hidden = true;
-  if (answer === 1) $("progress-text").textContent = "Starting…";
-  setState(answer === 1 ? "starting" : "cancelled");
+  if (answer !== kAnswerCancel) $("progress-text").textContent = "Starting…";
+  setState(answer === kAnswerCancel ? "cancelled" : "starting");
 }
 
 // Play and OK are the click that lets the page start its sound and take the whole screen.
-function play() {
+function play(answer) {
   music.resume();
-  if (!$("setup-window").checked) page.fullScreen(true);
+  const windowed = answer === kAnswerOk ? $("setup-window").checked : args.includes("--window");
+  if (!windowed) page.fullScreen(true);
   $("play").disabled = true;
   $("play").textContent = "Starting…";
-  page.playPressed = true;
-  if (page.form.ready) closeForm(1);
+  page.playPressed = answer;
+  if (page.form.ready) closeForm(answer);
   else setState("starting");
 }
-$("play").addEventListener("click", play);
+$("play").addEventListener("click", () => play(kAnswerPlay));
 $("settings").addEventListener("click", () => { music.resume(); openForm(); });
 $("setup").addEventListener("submit", (event) => {
   event.preventDefault();
-  if (page.form.ready) play();
+  if (page.form.ready) play(kAnswerOk);
 });
-$("setup-cancel").addEventListener("click", () => closeForm(2));
+$("setup-cancel").addEventListener("click", () => closeForm(kAnswerCancel));
 $("setup-volume").addEventListener("input", () => showFormVolume($("setup-volume").value));
 $("play-again").addEventListener("click", () => location.reload());
 
