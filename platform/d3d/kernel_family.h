@@ -11,8 +11,8 @@ enum class KernelFamily { Portable, Avx2, Avx512 };
 // The widest family this processor runs; it runs every narrower one too.
 KernelFamily WidestKernelFamily();
 
-// The family that draws fastest on a processor whose widest family is widest: AVX-512 where it
-// runs; otherwise the portable family, which draws every scene faster than the AVX2 kernels do.
+// The family a processor whose widest family is widest draws with unless told otherwise: AVX-512
+// where it runs, otherwise the portable family.
 KernelFamily FastestKernelFamily(KernelFamily widest);
 
 // "portable", "avx2" or "avx512": the names VELMORA_KERNELS takes.
