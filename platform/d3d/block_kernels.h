@@ -602,7 +602,9 @@ void BlockKernels<V>::Rows(const PixelPipeline& pipeline, const TriangleSetup& t
       // integers the quads give.
       const bool alongRow = !perspective && planes[1].dx == 0.0 && std::fabs(planes[0].dx) <= 64.0;
       constexpr int kColumns = kStretchBlocks * kBlock + 16;
-      alignas(16) std::uint16_t columns[kColumns][4];
+      // Columns are made a vector's worth at a time: kColumnStep, whose last step may pass count.
+      constexpr int kColumnStep = kLanes<U8> / 8;
+      alignas(64) std::uint16_t columns[kColumns + kColumnStep][4];
       int firstColumn = 0;
       // The first and last of the prepared columns (counted from firstColumn) that are not black
       // (or, where alpha is added, transparent): a pixel between two black columns adds nothing.
@@ -630,22 +632,34 @@ void BlockKernels<V>::Rows(const PixelPipeline& pipeline, const TriangleSetup& t
         const std::uint32_t* upper = sampler.texels + ((v >> kFractionBits) & (sampler.height - 1)) * sampler.rowLength;
         const std::uint32_t* lower = upper + sampler.rowLength;
         const I16x8 down = As<I16x8>(I32x4{} + ((64 - fy) | fy << 16));
-        // Two columns at a time: a texel and its right neighbour, with the two below them.
-        for (int c = 0; c < count; c += 2) {
-          const int at = (firstColumn + c) & (sampler.width - 1);
-          const U8x16 both = InterleaveLow(LoadLow<U8x16>(upper + at), LoadLow<U8x16>(lower + at));
+        auto makeColumns = [&]<typename Bytes, typename Words>(int c, int at, Bytes, Words down) VELMORA_INLINE {
+          const Bytes both = InterleaveLow(LoadLowHalves<Bytes>(upper + at), LoadLowHalves<Bytes>(lower + at));
           Store(columns[c], PackSigned(MultiplyAddPairs(WidenLow(both), down), MultiplyAddPairs(WidenHigh(both), down)));
+        };
+        const I16 downWide = As<I16>(I32{} + ((64 - fy) | fy << 16));
+        // A texel and its right neighbour, with the two below them, for each of a step's column
+        // pairs; where the texture row wraps within a step, a pair at a time (the row's texel
+        // past its end is its first).
+        for (int c = 0; c < count; c += kColumnStep) {
+          const int at = (firstColumn + c) & (sampler.width - 1);
+          if (at <= sampler.width + 1 - kColumnStep) {
+            makeColumns(c, at, U8{}, downWide);
+          } else {
+            for (int pair = 0; pair < kColumnStep; pair += 2)
+              makeColumns(c + pair, (firstColumn + c + pair) & (sampler.width - 1), U8x16{}, down);
+          }
         }
         if constexpr (Blend == Blending::Add) {
-          // Two columns at a time from either end, as they were made; four bits a column: blue,
-          // green and red, and alpha where it is added too.
-          auto lit = [&](int c) VELMORA_INLINE { return LaneBits(Load<I16x8>(columns[c]) != 0) & (kAlpha ? 0xFF : 0x77); };
-          int first = 0, last = (count - 1) & ~1;
-          while (first < count && !lit(first)) first += 2;
+          // A step's columns at a time from either end, as they were made; four bits a column:
+          // blue, green and red, and alpha where it is added too.
+          constexpr unsigned kLitLanes = (kAlpha ? 0xFFFFFFFFu : 0x77777777u) >> (32 - 4 * kColumnStep);
+          auto lit = [&](int c) VELMORA_INLINE { return LaneBits(Load<I16>(columns[c]) != 0) & kLitLanes; };
+          int first = 0, last = (count - 1) / kColumnStep * kColumnStep;
+          while (first < count && !lit(first)) first += kColumnStep;
           if (first < count) {
-            while (last > first && !lit(last)) last -= 2;
-            firstLit = lit(first) & 0xF ? first : first + 1;
-            lastLit = lit(last) >> 4 ? last + 1 : last;
+            while (last > first && !lit(last)) last -= kColumnStep;
+            firstLit = first + __builtin_ctz(lit(first)) / 4;
+            lastLit = last + (31 - __builtin_clz(lit(last))) / 4;
           } else {
             firstLit = count, lastLit = count - 1;
           }

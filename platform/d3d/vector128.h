@@ -358,6 +358,13 @@ inline V LoadParts(const std::uint8_t* base, const std::uint32_t* at, int /*stri
   return Load<V>(base + at[0]);
 }
 
+// The bytes from `at` on, eight to each 128-bit part's low half (here the one part's); the high
+// halves' bytes are of no use.
+template <typename V>
+inline V LoadLowHalves(const void* at) {
+  return LoadLow<V>(at);
+}
+
 inline I16x8 PackSignedInOrder(I32x4 a, I32x4 b) { return PackSigned(a, b); }
 
 template <bool High, typename V>

@@ -133,6 +133,14 @@ inline V SwapMiddleQuarters(V v) {
   return As<V>(_mm256_permute4x64_epi64(As<__m256i>(v), 0xD8));
 }
 
+template <typename V>
+  requires(sizeof(V) == 32)
+inline V LoadLowHalves(const void* at) {
+  // Quarters 0 and 1 of the 16 bytes to quarters 0 and 2.
+  const __m128i bytes = _mm_loadu_si128(static_cast<const __m128i*>(at));
+  return As<V>(_mm256_permute4x64_epi64(_mm256_castsi128_si256(bytes), 0x50));
+}
+
 inline I16x16 PackSignedInOrder(I32x8 a, I32x8 b) { return SwapMiddleQuarters(PackSigned(a, b)); }
 
 template <bool High, typename V>
