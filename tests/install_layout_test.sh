@@ -7,17 +7,8 @@
 #   tests/install_layout_test.sh BUILD_DIR
 set -euo pipefail
 
-build=$(realpath -- "$1")
-# A cross build's programs run through its emulator (VELMORA_EMULATOR, set by ctest there).
-read -r -a emulator <<<"${VELMORA_EMULATOR:-}"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-install-XXXXXX")
-trap 'rm -rf -- "$scratch"' EXIT
+source "$(dirname "$0")/script_checks.sh" "$1" install
 prefix="$scratch/a prefix"
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log" >&2; exit 1; }
 
@@ -75,8 +66,4 @@ else
   fail "the installed program does not record a run"
 fi
 
-if ((failures > 0)); then
-  echo "$failures failures" >&2
-  exit 1
-fi
-echo "installed layout is right"
+finish "installed layout is right"

@@ -5,16 +5,7 @@
 #   tests/music_lookup_test.sh BUILD_DIR
 set -euo pipefail
 
-build=$(realpath -- "$1")
-# A cross build's programs run through its emulator (VELMORA_EMULATOR, set by ctest there).
-read -r -a emulator <<<"${VELMORA_EMULATOR:-}"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-music-XXXXXX")
-trap 'rm -rf -- "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/script_checks.sh" "$1" music
 run() {  # folder program: a short headless run from the folder, its standard error in folder/said
   (cd "$1" && "${emulator[@]}" "$2" --headless --window --start 60 --until 60.2 "${@:3}" 2>"$1/said") || fail "$2 in $1 exited with $?"
 }
@@ -40,8 +31,4 @@ run "$scratch/broken" "$build/velmora"
 expected="velmora: no music: $scratch/broken/Traumati.xm is not a module that can be played; the demo plays without it"
 [[ "$(cat "$scratch/broken/said")" == "$expected" ]] || fail "with a broken file, it said: $(cat "$scratch/broken/said")"
 
-if ((failures > 0)); then
-  echo "$failures failures" >&2
-  exit 1
-fi
-echo "music found from every folder"
+finish "music found from every folder"

@@ -5,15 +5,7 @@
 #   tests/start_limit_test.sh BUILD_DIR
 set -euo pipefail
 
-build=$(realpath -- "$1")
-read -r -a emulator <<<"${VELMORA_EMULATOR:-}"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-start-XXXXXX")
-trap 'rm -rf -- "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/script_checks.sh" "$1" start
 
 cd "$scratch"
 "${emulator[@]}" "$build/velmora" --headless --ok --sound none --start 600 --until 600.5 --shots 600.25 2>said ||
@@ -29,8 +21,4 @@ Try 'velmora --help'."
   [[ "$(cat said)" == "$expected" ]] || fail "--start $late said: $(cat said)"
 done
 
-if ((failures > 0)); then
-  echo "$failures failures" >&2
-  exit 1
-fi
-echo "the latest start is reached, a later one refused"
+finish "the latest start is reached, a later one refused"
