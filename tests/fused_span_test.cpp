@@ -2,7 +2,9 @@
 // every stage one after another: the same three triangles over a 16 × 16 target with prepared
 // contents, for every state combination that has a fused kernel. Each must agree with it on every
 // pixel and depth value within rounding. And additive sprites with black margins, which add
-// nothing there but the dither: the same pixels as the staged path's, exactly.
+// nothing there but the dither: the same pixels as the staged path's, exactly. The AVX2 kernels are
+// the portable ones' source at twice the width: drawn wider, so that spans reach over several of
+// either's blocks, the two draw the same, exactly.
 
 #include <gtest/gtest.h>
 
@@ -304,6 +306,40 @@ TEST(FusedSpanKernels, AddBlackSpriteMarginsAsTheStagedPathDoes) {
             ExpectAgreement(fast, staged, c, fixture, blackPair);
           }
   }
+}
+
+// The fixture's triangles stretched across a target `width` pixels wide.
+Fixture Widened(Fixture fixture, int width) {
+  const float stretch = static_cast<float>(width) / static_cast<float>(fixture.width);
+  fixture.width = width;
+  for (auto& triangle : fixture.triangles)
+    for (RasterVertex& corner : triangle) corner.x *= stretch;
+  return fixture;
+}
+
+TEST(FusedSpanKernels, Avx2DrawsExactlyWhatThePortableKernelsDraw) {
+  if (WidestKernelFamily() < KernelFamily::Avx2) GTEST_SKIP() << "this processor has no AVX2";
+  const Texture textures[] = {Texture::None, Texture::Point, Texture::Bilinear};
+  const Blend blends[] = {Blend::None, Blend::Add, Blend::Alpha};
+  const Depth depths[] = {Depth::None, Depth::Bits16LessEqual, Depth::Bits16Greater, Depth::Bits32LessEqual};
+  for (PixelFormat target : {PixelFormat::Rgb565, PixelFormat::Xrgb8888, PixelFormat::Argb8888})
+    for (Texture texture : textures)
+      for (Stage stage : {Stage::Modulate, Stage::TextureOnly})
+        for (Blend blend : blends)
+          for (Depth depth : depths)
+            for (bool perspective : {false, true})
+              for (int width : {16, 37, 61}) {
+                if (texture == Texture::None && stage != Stage::Modulate) continue;
+                const Case c{target, texture, stage, blend, depth, perspective};
+                SCOPED_TRACE(Describe(c, KernelFamily::Avx2) + ", " + std::to_string(width) + " pixels wide");
+                const Fixture fixture = Widened(ThreeTriangles(perspective), width);
+                bool fused = false, portableFused = false;
+                const Drawing wide = Draw(c, KernelFamily::Avx2, fixture, &fused);
+                const Drawing portable = Draw(c, KernelFamily::Portable, fixture, &portableFused);
+                ASSERT_TRUE(fused && portableFused);
+                EXPECT_TRUE(wide.target == portable.target) << "the pictures differ";
+                EXPECT_TRUE(wide.depth == portable.depth) << "the depth buffers differ";
+              }
 }
 
 }  // namespace
