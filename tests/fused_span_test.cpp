@@ -222,7 +222,9 @@ std::string Describe(const Case& c, KernelFamily family) {
       .GetString();
 }
 
-TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
+// Calls each(c) for every state combination that has a fused kernel.
+template <typename Each>
+void ForEveryStateCombination(Each each) {
   const Texture textures[] = {Texture::None, Texture::Point, Texture::Bilinear};
   const Blend blends[] = {Blend::None, Blend::Add, Blend::Alpha};
   const Depth depths[] = {Depth::None, Depth::Bits16LessEqual, Depth::Bits16Greater, Depth::Bits32LessEqual};
@@ -231,22 +233,28 @@ TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
       for (Stage stage : {Stage::Modulate, Stage::TextureOnly})
         for (Blend blend : blends)
           for (Depth depth : depths)
-            for (bool perspective : {false, true})
-              for (KernelFamily family : {KernelFamily::Avx512, KernelFamily::Avx2, KernelFamily::Portable}) {
-                if (family > WidestKernelFamily()) continue;
-                if (texture == Texture::None && stage != Stage::Modulate) continue;
-                // Mixed colour and alpha operations are fused only where the alpha never shows.
-                const bool alphaShows = blend == Blend::Alpha || target == PixelFormat::Argb8888;
-                const bool fusable = !(stage == Stage::TextureColourOnly && alphaShows);
-                const Case c{target, texture, stage, blend, depth, perspective};
-                SCOPED_TRACE(Describe(c, family));
-                const Fixture fixture = ThreeTriangles(perspective);
-                bool fused = false, unused = false;
-                const Drawing fast = Draw(c, family, fixture, &fused);
-                const Drawing staged = Draw(c, std::nullopt, fixture, &unused);
-                ASSERT_EQ(fused, fusable) << "the fused kernels were chosen where they should not be, or not chosen";
-                ExpectAgreement(fast, staged, c, fixture, [](int, int) { return false; });
-              }
+            for (bool perspective : {false, true}) {
+              if (texture == Texture::None && stage != Stage::Modulate) continue;
+              each(Case{target, texture, stage, blend, depth, perspective});
+            }
+}
+
+TEST(FusedSpanKernels, AgreeWithTheStagedPathForEveryFusedStateCombination) {
+  ForEveryStateCombination([](const Case& c) {
+    for (KernelFamily family : {KernelFamily::Avx512, KernelFamily::Avx2, KernelFamily::Portable}) {
+      if (family > WidestKernelFamily()) continue;
+      // Mixed colour and alpha operations are fused only where the alpha never shows.
+      const bool alphaShows = c.blend == Blend::Alpha || c.target == PixelFormat::Argb8888;
+      const bool fusable = !(c.stage == Stage::TextureColourOnly && alphaShows);
+      SCOPED_TRACE(Describe(c, family));
+      const Fixture fixture = ThreeTriangles(c.perspective);
+      bool fused = false, unused = false;
+      const Drawing fast = Draw(c, family, fixture, &fused);
+      const Drawing staged = Draw(c, std::nullopt, fixture, &unused);
+      ASSERT_EQ(fused, fusable) << "the fused kernels were chosen where they should not be, or not chosen";
+      ExpectAgreement(fast, staged, c, fixture, [](int, int) { return false; });
+    }
+  });
 }
 
 // A sprite drawn flat over 40 of a 48-pixel row (from x = 3, so that its blocks start anywhere),
@@ -319,27 +327,18 @@ Fixture Widened(Fixture fixture, int width) {
 
 TEST(FusedSpanKernels, Avx2DrawsExactlyWhatThePortableKernelsDraw) {
   if (WidestKernelFamily() < KernelFamily::Avx2) GTEST_SKIP() << "this processor has no AVX2";
-  const Texture textures[] = {Texture::None, Texture::Point, Texture::Bilinear};
-  const Blend blends[] = {Blend::None, Blend::Add, Blend::Alpha};
-  const Depth depths[] = {Depth::None, Depth::Bits16LessEqual, Depth::Bits16Greater, Depth::Bits32LessEqual};
-  for (PixelFormat target : {PixelFormat::Rgb565, PixelFormat::Xrgb8888, PixelFormat::Argb8888})
-    for (Texture texture : textures)
-      for (Stage stage : {Stage::Modulate, Stage::TextureOnly})
-        for (Blend blend : blends)
-          for (Depth depth : depths)
-            for (bool perspective : {false, true})
-              for (int width : {16, 37, 61}) {
-                if (texture == Texture::None && stage != Stage::Modulate) continue;
-                const Case c{target, texture, stage, blend, depth, perspective};
-                SCOPED_TRACE(Describe(c, KernelFamily::Avx2) + ", " + std::to_string(width) + " pixels wide");
-                const Fixture fixture = Widened(ThreeTriangles(perspective), width);
-                bool fused = false, portableFused = false;
-                const Drawing wide = Draw(c, KernelFamily::Avx2, fixture, &fused);
-                const Drawing portable = Draw(c, KernelFamily::Portable, fixture, &portableFused);
-                ASSERT_TRUE(fused && portableFused);
-                EXPECT_TRUE(wide.target == portable.target) << "the pictures differ";
-                EXPECT_TRUE(wide.depth == portable.depth) << "the depth buffers differ";
-              }
+  ForEveryStateCombination([](const Case& c) {
+    for (int width : {16, 37, 61}) {
+      SCOPED_TRACE(Describe(c, KernelFamily::Avx2) + ", " + std::to_string(width) + " pixels wide");
+      const Fixture fixture = Widened(ThreeTriangles(c.perspective), width);
+      bool fused = false, portableFused = false;
+      const Drawing wide = Draw(c, KernelFamily::Avx2, fixture, &fused);
+      const Drawing portable = Draw(c, KernelFamily::Portable, fixture, &portableFused);
+      ASSERT_TRUE(fused && portableFused);
+      EXPECT_TRUE(wide.target == portable.target) << "the pictures differ";
+      EXPECT_TRUE(wide.depth == portable.depth) << "the depth buffers differ";
+    }
+  });
 }
 
 }  // namespace
