@@ -2,14 +2,17 @@
 // device, as the demo draws it full screen: with the states and texture surfaces that the
 // scenes shown before it leave on the device, and for as many frames as the schedule shows it
 // at 60 a second, so that the figure is the scene's whole stretch rather than its first moment.
-// One thread draws, as on a single core, with the span kernels VELMORA_KERNELS names (by default the
-// fastest on the processor), named in the context printed before the table.
+// One thread draws, as on a single core, or as many as VELMORA_THREADS says, with the span kernels
+// VELMORA_KERNELS names (by default the processor's), named in the context printed before the
+// table.
 // worst_ms is the slowest of those frames.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "bench/scene_stretches.h"
 #include "platform/d3d/drawing_threads.h"
@@ -18,7 +21,7 @@
 namespace {
 
 void SceneFrames(benchmark::State& state) {
-  SetDrawingThreadCount(1);
+  SetDrawingThreadCount(std::getenv("VELMORA_THREADS") ? 0 : 1);
   DemoDisplay loaded;
   if (!loaded.Ready()) {
     state.SkipWithError("the display did not open");
@@ -42,6 +45,7 @@ void SceneFrames(benchmark::State& state) {
 // Each scene with the tick the schedule shows it at and its number of frames.
 const bool kRegistered = [] {
   benchmark::AddCustomContext("span_kernels", KernelFamilyName(ChosenKernelFamily()));
+  benchmark::AddCustomContext("drawing_threads", std::to_string(std::getenv("VELMORA_THREADS") ? DrawingThreadCount() : 1));
   for (const SceneStretch& stretch : SceneStretches())
     benchmark::RegisterBenchmark("SceneFrames", SceneFrames)
         ->Args({stretch.rosterIndex, stretch.firstTick})
