@@ -1,6 +1,6 @@
 // Which span kernel family a VELMORA_KERNELS value picks on processors of each kind, and the one
-// line said when it is not the one asked for. Without one, the fastest: AVX-512 where the processor
-// has it, otherwise the portable family, which is faster than the AVX2 kernels.
+// line said when it is not the one asked for. Without one, the widest the processor runs, which is
+// the fastest there.
 
 #include <gtest/gtest.h>
 
@@ -21,21 +21,22 @@ TEST(KernelFamilyChoice, TheValueNamesAFamilyTheProcessorRunsOrTheLineSaysWhichI
   using enum KernelFamily;
   const Case cases[] = {
       {nullptr, Avx512, Avx512, ""},
-      {"", Avx2, Portable, ""},
+      {"", Avx2, Avx2, ""},
       {nullptr, Portable, Portable, ""},
       {"portable", Avx512, Portable, ""},
       {"avx2", Avx512, Avx2, ""},
       {"avx512", Avx512, Avx512, ""},
       {"avx2", Avx2, Avx2, ""},
-      {"avx512", Avx2, Portable, "VELMORA_KERNELS=avx512: this processor has no AVX-512 (with VBMI and VNNI); using portable"},
+      {"avx512", Avx2, Avx2, "VELMORA_KERNELS=avx512: this processor has no AVX-512 (with VBMI and VNNI); using avx2"},
       {"avx512", Portable, Portable,
        "VELMORA_KERNELS=avx512: this processor has no AVX-512 (with VBMI and VNNI); using portable"},
       {"avx2", Portable, Portable, "VELMORA_KERNELS=avx2: this processor has no AVX2; using portable"},
       {"sse2", Avx512, Portable, "VELMORA_KERNELS=sse2: the SSE2 kernels are the portable family now; using portable"},
       {"AVX2", Avx512, Avx512,
        "VELMORA_KERNELS=AVX2: no such kernel family (portable, avx2, avx512); using avx512"},
-      {"AVX2", Avx2, Portable,
-       "VELMORA_KERNELS=AVX2: no such kernel family (portable, avx2, avx512); using portable"},
+      {"AVX2", Avx2, Avx2,
+       "VELMORA_KERNELS=AVX2: no such kernel family (portable, avx2, avx512); using avx2"},
+      {"portable", Avx2, Portable, ""},
       {"neon", Portable, Portable,
        "VELMORA_KERNELS=neon: no such kernel family (portable, avx2, avx512); using portable"},
   };

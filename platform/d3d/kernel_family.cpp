@@ -23,10 +23,6 @@ KernelFamily WidestKernelFamily() {
 #endif
 }
 
-KernelFamily FastestKernelFamily(KernelFamily widest) {
-  return widest == KernelFamily::Avx2 ? KernelFamily::Portable : widest;
-}
-
 const char* KernelFamilyName(KernelFamily family) {
   switch (family) {
     case KernelFamily::Portable: return "portable";
@@ -37,8 +33,7 @@ const char* KernelFamilyName(KernelFamily family) {
 }
 
 KernelFamilyChoice ChooseKernelFamily(const char* value, KernelFamily widest) {
-  const KernelFamily fastest = FastestKernelFamily(widest);
-  if (!value || !*value) return {fastest, {}};
+  if (!value || !*value) return {widest, {}};
   const std::string asked = std::string("VELMORA_KERNELS=") + value + ": ";
   if (std::strcmp(value, "sse2") == 0)
     return {KernelFamily::Portable, asked + "the SSE2 kernels are the portable family now; using portable"};
@@ -46,9 +41,9 @@ KernelFamilyChoice ChooseKernelFamily(const char* value, KernelFamily widest) {
     if (std::strcmp(value, KernelFamilyName(family)) != 0) continue;
     if (family <= widest) return {family, {}};
     const char* lacking = family == KernelFamily::Avx512 ? "AVX-512 (with VBMI and VNNI)" : "AVX2";
-    return {fastest, asked + "this processor has no " + lacking + "; using " + KernelFamilyName(fastest)};
+    return {widest, asked + "this processor has no " + lacking + "; using " + KernelFamilyName(widest)};
   }
-  return {fastest, asked + "no such kernel family (portable, avx2, avx512); using " + KernelFamilyName(fastest)};
+  return {widest, asked + "no such kernel family (portable, avx2, avx512); using " + KernelFamilyName(widest)};
 }
 
 KernelFamily ChosenKernelFamily() {

@@ -8,12 +8,8 @@
 // on arm64, SIMD128 in WebAssembly); Avx2: 256-bit vectors; Avx512: 512-bit vectors.
 enum class KernelFamily { Portable, Avx2, Avx512 };
 
-// The widest family this processor runs; it runs every narrower one too.
+// The widest family this processor runs, which draws fastest there; it runs every narrower one too.
 KernelFamily WidestKernelFamily();
-
-// The family a processor whose widest family is widest draws with unless told otherwise: AVX-512
-// where it runs, otherwise the portable family.
-KernelFamily FastestKernelFamily(KernelFamily widest);
 
 // "portable", "avx2" or "avx512": the names VELMORA_KERNELS takes.
 const char* KernelFamilyName(KernelFamily family);
