@@ -1,7 +1,6 @@
 // The whole program, run headless on its real resources.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -174,8 +173,7 @@ class DemoMoments : public ::testing::Test {
   static constexpr double kLater[] = {0.0, 0.25, 0.6, 1.0};
 
   static void SetUpTestSuite() {
-    // Each test of the suite runs in a process of its own, maybe beside another.
-    folder = FreshFolder(("velmora-demo-moments-" + std::to_string(getpid())).c_str());
+    folder = FreshFolder("velmora-demo-moments");
     std::filesystem::copy_file(std::filesystem::path(VELMORA_GENERATED_DIR) / "Traumati.xm", folder / "Traumati.xm");
     std::filesystem::current_path(folder);
     HostOptions options = Options("whole");

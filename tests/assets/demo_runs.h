@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/demo_app.h"
 #include "app/velmora_main.h"
@@ -64,9 +69,22 @@ inline std::string FileBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A new, empty folder under a name nobody could predict, removed with everything in it when the
+// test program ends, so that test programs running at once never share one.
 inline std::filesystem::path FreshFolder(const char* name) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
+  struct Made {
+    std::vector<std::filesystem::path> folders;
+    ~Made() {
+      std::error_code ignored;
+      for (const std::filesystem::path& folder : folders) std::filesystem::remove_all(folder, ignored);
+    }
+  };
+  static Made made;
+  std::string pattern = (std::filesystem::path(::testing::TempDir()) / name).string() + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    ADD_FAILURE() << "no folder " << pattern << ": " << std::strerror(errno);
+    return std::filesystem::path(::testing::TempDir());
+  }
+  made.folders.emplace_back(pattern);
+  return made.folders.back();
 }
