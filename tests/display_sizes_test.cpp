@@ -74,7 +74,9 @@ TEST(ScreenDisplaySizes, TheCatalogueListsEachSizeOnceAtBothDepthsInOrder) {
       EXPECT_EQ(mode.ddpfPixelFormat.dwRGBBitCount, i % 2 ? 32u : 16u) << i;
       if (i % 2) continue;
       sizes.push_back(HostDisplayMode{static_cast<int>(mode.dwWidth), static_cast<int>(mode.dwHeight)});
-      if (i > 0) EXPECT_LT(CompareModes(device.modes[i - 2], mode), 0) << i;
+      if (i > 0) {
+        EXPECT_LT(CompareModes(device.modes[i - 2], mode), 0) << i;
+      }
     }
     EXPECT_EQ(Listed(sizes), Listed(ScreenDisplaySizes(screen, {})));
     EXPECT_EQ(sizes.back().width, screen.width);

@@ -7,7 +7,9 @@ namespace {
 struct Case {
   int width, height;
   PictureAspect aspect;
-  D3DVIEWPORT7 viewport;  // x, y, width, height
+  struct {
+    DWORD dwX, dwY, dwWidth, dwHeight;
+  } viewport;
   float widening;
 };
 
