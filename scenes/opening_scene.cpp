@@ -62,6 +62,10 @@ int OpeningScene::Activate(IDirect3DDevice7* activeDevice) {
   return 1;
 }
 
+bool OpeningScene::WideBackdropShown() const {
+  return wideBackdropVertices && device && ViewportWidening(device) > 1.0f;
+}
+
 int OpeningScene::Update(float time) {
   OpeningClock += kClockStep;
 
@@ -82,8 +86,8 @@ int OpeningScene::Update(float time) {
   // third while it is negative.
   const float s = std::sin(OpeningClock * kWobbleRate);
   const MeshVertex* towards = s >= 0.0f ? backdropShapeA : backdropShapeC;
-  MorphVertices(backdropVertices, towards, backdropShapeB, backdropVertexCount, std::fabs(s));
-  if (wideBackdropVertices) MorphVertices(wideBackdropVertices, towards, backdropShapeB, backdropVertexCount, std::fabs(s));
+  MeshVertex* drawn = WideBackdropShown() ? wideBackdropVertices : backdropVertices;
+  MorphVertices(drawn, towards, backdropShapeB, backdropVertexCount, std::fabs(s));
 
   // Before the new view is set: the reflection is seen through last frame's ring and camera.
   ApplySphereMap(torusVertices, torusVertexCount);
@@ -98,7 +102,7 @@ int OpeningScene::Render() {
   device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
   device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
   device->SetTransform(D3DTRANSFORMSTATE_WORLD, &backdropWorld);
-  if (wideBackdropVertices && ViewportWidening(device) > 1.0f)
+  if (WideBackdropShown())
     DrawMeshFile(*wideBackdropMesh, device);
   else if (backdropMesh)
     DrawMeshFile(*backdropMesh, device);

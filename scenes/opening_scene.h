@@ -42,4 +42,8 @@ class OpeningScene : public Scene {
   WORD* torusIndices = nullptr;
   Matrix4 torusWorld = IDENTITY_MATRIX;
   Matrix4 backdropWorld = IDENTITY_MATRIX;
+
+ private:
+  // Whether this frame draws the backdrop carried on past its edges, and so wobbles it alone.
+  bool WideBackdropShown() const;
 };
