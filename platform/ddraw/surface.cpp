@@ -57,6 +57,7 @@ Surface::Surface(IDirectDraw7* owner, const DDSCAPS2& caps, int width, int heigh
 }
 
 Surface::~Surface() {
+  if (keeper) keeper->Forget(*this);
   if (context) DeleteDC(context);
   if (clipper) clipper->Release();
   for (Surface* surface : attached) {
@@ -104,6 +105,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* description, DWORD, void*) {
   RECT area;
   if (!ResolveRect(rect, width, height, &area)) return DDERR_INVALIDRECT;
   if (locked) return DDERR_SURFACEBUSY;
+  BringToMemory();
   GetSurfaceDesc(description);
   description->dwFlags |= DDSD_LPSURFACE;
   description->lpSurface = Row(area.top) + area.left * BytesPerPixel(format);
@@ -125,12 +127,16 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
     auto* from = dynamic_cast<Surface*>(source);
     if (!from || (flags & DDBLT_COLORFILL)) return DDERR_UNSUPPORTED;
     if (from->locked) return DDERR_SURFACEBUSY;
-    CurrentHost().PresentFrame(from->Pixels(), destRect ? destRect->left : 0, destRect ? destRect->top : 0);
+    const int screenX = destRect ? destRect->left : 0, screenY = destRect ? destRect->top : 0;
+    if (from->drawnElsewhere && from->keeper->Present(*from, screenX, screenY)) return S_OK;
+    from->BringToMemory();
+    CurrentHost().PresentFrame(from->Pixels(), screenX, screenY);
     return S_OK;
   }
   RECT destinationArea;
   if (!ResolveRect(destRect, width, height, &destinationArea)) return DDERR_INVALIDRECT;
   if (locked) return DDERR_SURFACEBUSY;
+  BringToMemory();
   const PixelRect destination{Row(destinationArea.top) + destinationArea.left * BytesPerPixel(format), pitch,
                               destinationArea.right - destinationArea.left,
                               destinationArea.bottom - destinationArea.top, format};
@@ -147,6 +153,7 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
   if (!ResolveRect(sourceRect, from->width, from->height, &sourceArea)) return DDERR_INVALIDRECT;
   if (from->locked) return DDERR_SURFACEBUSY;
   if (from == this && Overlaps(sourceArea, destinationArea)) return DDERR_UNSUPPORTED;
+  from->BringToMemory();
   const PixelRect sourcePixels{from->Row(sourceArea.top) + sourceArea.left * BytesPerPixel(from->format), from->pitch,
                                sourceArea.right - sourceArea.left, sourceArea.bottom - sourceArea.top, from->format};
   if (!StretchBlit(destination, sourcePixels)) return DDERR_INVALIDPIXELFORMAT;
@@ -168,6 +175,8 @@ HRESULT Surface::Flip(IDirectDrawSurface7*, DWORD) {
   for (Surface* surface : attached) {
     if ((surface->caps.dwCaps & backCaps.dwCaps) != backCaps.dwCaps) continue;
     if (surface->locked) return DDERR_SURFACEBUSY;
+    if (surface->drawnElsewhere && surface->keeper->Present(*surface, 0, 0)) return S_OK;
+    surface->BringToMemory();
     CurrentHost().PresentFrame(surface->Pixels(), 0, 0);
     return S_OK;
   }
@@ -185,6 +194,7 @@ HRESULT Surface::GetDC(HDC* out) {
   if (!out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   if (context || locked || !IsColourFormat(format)) return DDERR_SURFACEBUSY;
+  BringToMemory();
   locked = true;
   context = CreatePixelContext(Pixels());
   *out = context;
@@ -266,8 +276,32 @@ Surface* Surface::AttachedDepthBuffer() const {
   return nullptr;
 }
 
+void Surface::SetKeeper(SurfaceKeeper* newKeeper) {
+  if (newKeeper == keeper) return;
+  if (keeper) {
+    BringToMemory();
+    keeper->Forget(*this);
+  }
+  keeper = newKeeper;
+  drawnElsewhere = false;
+}
+
+void Surface::ReleaseKeeper(SurfaceKeeper* leaving) {
+  if (!leaving || leaving != keeper) return;
+  BringToMemory();
+  keeper = nullptr;
+}
+
+void Surface::BringToMemory() {
+  if (!drawnElsewhere || !keeper) return;
+  drawnElsewhere = false;
+  ++contentVersion;
+  keeper->BringToMemory(*this);
+}
+
 const std::uint32_t* Surface::WrappedArgbTexels() {
   if (!IsColourFormat(format)) return nullptr;
+  BringToMemory();
   const std::size_t rowLength = static_cast<std::size_t>(width) + 1;
   if (!argbCopy) {
     argbCopy.reset(new (std::nothrow) std::uint32_t[rowLength * (height + 1)]);

@@ -13,6 +13,31 @@
 // which may reach past the end of a row.
 constexpr int kSurfaceTailBytes = 64;
 
+class Surface;
+
+// Whoever keeps a surface's pixels somewhere else as well (a device that draws on the GPU, or at
+// a higher resolution than the surface): the surface asks it for its newest pixels before they
+// are read or written in memory, lets it show them itself, and tells it when the surface goes.
+class SurfaceKeeper {
+ public:
+  // Writes the keeper's newest pixels into the surface's memory; the surface's content version
+  // has already moved on, so the keeper may take it as the one it holds.
+  virtual void BringToMemory(Surface& surface) = 0;
+  // Shows the newest pixels as the finished frame without bringing them to memory; false when
+  // they must go through memory.
+  virtual bool Present(Surface& surface, int screenX, int screenY) {
+    (void)surface;
+    (void)screenX;
+    (void)screenY;
+    return false;
+  }
+  // The surface is going: let go of whatever is kept for it.
+  virtual void Forget(Surface& surface) = 0;
+
+ protected:
+  ~SurfaceKeeper() = default;
+};
+
 class Surface final : public IDirectDrawSurface7 {
  public:
   // The surface holds a reference to owner for its whole life.
@@ -56,6 +81,18 @@ class Surface final : public IDirectDrawSurface7 {
   // The first attached depth buffer, or null; no reference added.
   Surface* AttachedDepthBuffer() const;
 
+  // A surface has at most one keeper; a new one takes over from the one before, whose newest
+  // pixels are brought to memory first. Released by the keeper it names, which gets its newest
+  // pixels brought to memory as it goes.
+  void SetKeeper(SurfaceKeeper* newKeeper);
+  void ReleaseKeeper(SurfaceKeeper* leaving);
+  SurfaceKeeper* Keeper() const { return keeper; }
+  // The keeper has drawn: its pixels are newer than the memory's until they are brought there.
+  void DrawnElsewhere() { drawnElsewhere = keeper != nullptr; }
+  bool IsDrawnElsewhere() const { return drawnElsewhere; }
+  // Brings the keeper's newest pixels to memory when they are newer.
+  void BringToMemory();
+
   // Changes whenever the pixels may have changed (Unlock, Blt, drawing), so that copies made
   // from them know when to refresh.
   std::uint32_t ContentVersion() const { return contentVersion; }
@@ -88,6 +125,8 @@ class Surface final : public IDirectDrawSurface7 {
   std::vector<Surface*> attached;  // each holds a reference
   IDirectDrawClipper* clipper = nullptr;  // holds a reference
   HDC context = nullptr;
+  SurfaceKeeper* keeper = nullptr;
+  bool drawnElsewhere = false;
   std::unique_ptr<std::uint32_t[]> argbCopy;
   std::uint32_t argbCopyVersion = 0;
   std::unique_ptr<std::uint8_t[]> quadCopy;

@@ -88,6 +88,9 @@ const char* HostOptionsHelp() {
          "  --aspect wide|4:3|stretch  a mode wider than 4:3 shows more of the scene to the sides\n"
          "                             (wide, the default), the 4:3 picture between black bars,\n"
          "                             or the 4:3 picture stretched over the mode\n"
+         "  --antialias 0|2|4|8        samples per pixel for smoother edges (default 0: one)\n"
+         "  --anisotropy N             the hardware device's texture filter at up to N samples\n"
+         "                             where its GL offers it (default: the scenes' own)\n"
          "  --headless                 run without a display on a virtual clock\n"
          "    --until SECONDS          demo time at which the run ends (default 200)\n"
          "    --shots T1,T2,...        write the frame shown at these demo times as PNG\n"
@@ -97,7 +100,7 @@ const char* HostOptionsHelp() {
          "  setup dialog choices:\n"
          "    --window                 render in a window instead of full screen\n"
          "    --mode WxHxBPP           full-screen mode the dialog lists, e.g. 1024x768x16 or x32\n"
-         "    --device NAME            3D device by name\n"
+         "    --device NAME            3D device: hardware, software or a name the dialog lists\n"
          "    --sound dsound|winmm|a3d|none\n"
          "    --rate HZ                sound output rate\n"
          "    --mixer N                sound mixer, 0 to 7 as the dialog lists them\n"
@@ -193,6 +196,19 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions& options, s
       if (!value(text)) return false;
       if (!ParseAspect(text, options.aspect)) {
         error = named("--aspect") + " wants wide, 4:3 or stretch, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--antialias") {
+      if (!value(text)) return false;
+      if (!ParseInteger(text, 0, 8, options.antialias) || (options.antialias & (options.antialias - 1)) ||
+          options.antialias == 1) {
+        error = named("--antialias") + " wants 0, 2, 4 or 8, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--anisotropy") {
+      if (!value(text)) return false;
+      if (!ParseInteger(text, 1, 16, options.anisotropy)) {
+        error = named("--anisotropy") + " wants a number from 1 to 16, not '" + text + "'";
         return false;
       }
     } else if (option == "--device") {

@@ -33,6 +33,9 @@ struct HostOptions {
 
   // How a mode that is not 4:3 shows the picture (both hosts).
   PictureAspect aspect = PictureAspect::Wide;
+  // Samples per pixel (0, 2, 4 or 8) and the hardware device's texture anisotropy (0: the scenes' own).
+  int antialias = 0;
+  int anisotropy = 0;
 };
 
 // How a mistake names an option: as the command line spells it (--start) or as a web page's
