@@ -3,6 +3,7 @@
 // material, lights and viewport. Kept apart from the stages that draw with it.
 
 #include <array>
+#include <cstdint>
 
 #include "platform/d3d/d3d_types.h"
 
@@ -19,6 +20,8 @@ struct DeviceState {
   std::array<D3DLIGHT7, kMaxLights> lights{};
   std::array<bool, kMaxLights> lightEnabled{};
   D3DVIEWPORT7 viewport{};
+  // Moves on whenever a device changes one of the values above, for devices that send them on.
+  std::uint64_t version = 0;
 
   DWORD Render(D3DRENDERSTATETYPE state) const { return renderStates[state]; }
   DWORD Stage0(D3DTEXTURESTAGESTATETYPE state) const { return stageStates[0][state]; }

@@ -5,6 +5,8 @@
 #include "platform/d3d/software_device.h"
 #include "platform/ddraw/direct_draw.h"
 #include "platform/ddraw/pixel_format.h"
+#include "platform/gles/hardware_device.h"
+#include "platform/host/host.h"
 
 namespace {
 
@@ -27,17 +29,22 @@ class Direct3D final : public IDirect3D7 {
     return S_OK;
   }
 
-  // Only the software device draws; other devices a machine description lists cannot be made.
+  // The software device, and the hardware device where the host has a GL to draw with; other
+  // devices a machine description lists cannot be made.
   HRESULT CreateDevice(REFCLSID deviceGuid, IDirectDrawSurface7* target, IDirect3DDevice7** device) override {
     if (!device) return DDERR_INVALIDPARAMS;
     *device = nullptr;
-    if (!(deviceGuid == IID_IDirect3DRGBDevice) || !Offers(deviceGuid)) return D3DERR_INVALIDDEVICE;
-    return SoftwareDevice::Create(this, target, device);
+    if (!Offers(deviceGuid)) return D3DERR_INVALIDDEVICE;
+    if (deviceGuid == IID_IDirect3DRGBDevice) return SoftwareDevice::Create(this, target, device);
+    if (deviceGuid == IID_IDirect3DTnLHalDevice && CurrentHost().Gpu())
+      return HardwareDevice::Create(this, target, CurrentHost().Gpu(), device);
+    return D3DERR_INVALIDDEVICE;
   }
 
   HRESULT EnumZBufferFormats(REFCLSID deviceGuid, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override {
     if (!callback) return DDERR_INVALIDPARAMS;
-    if (!(deviceGuid == IID_IDirect3DRGBDevice)) return D3DERR_INVALIDDEVICE;
+    if (!(deviceGuid == IID_IDirect3DRGBDevice) && !(deviceGuid == IID_IDirect3DTnLHalDevice))
+      return D3DERR_INVALIDDEVICE;
     for (PixelFormat format : kDepthFormats) {
       DDPIXELFORMAT description = DescribePixelFormat(format);
       if (callback(&description, context) == D3DENUMRET_CANCEL) break;

@@ -5,40 +5,9 @@
 
 #include "platform/d3d/direct3d.h"
 #include "platform/d3d/drawing_threads.h"
+#include "platform/d3d/pipeline_choices.h"
 #include "platform/ddraw/surface.h"
 #include "platform/host/host.h"
-
-namespace {
-
-StageArgument ArgumentOf(DWORD value) { return value == D3DTA_TEXTURE ? StageArgument::Texture : StageArgument::Diffuse; }
-
-D3DTEXTUREOP OperationOf(DWORD value) {
-  switch (value) {
-    case D3DTOP_DISABLE: return D3DTOP_SELECTARG2;  // stage 0 off: the vertex colour
-    case D3DTOP_SELECTARG1:
-    case D3DTOP_SELECTARG2:
-    case D3DTOP_MODULATE: return static_cast<D3DTEXTUREOP>(value);
-    default: return D3DTOP_MODULATE;
-  }
-}
-
-bool UsesTexture(D3DTEXTUREOP op, StageArgument arg1, StageArgument arg2) {
-  if (op == D3DTOP_SELECTARG1) return arg1 == StageArgument::Texture;
-  if (op == D3DTOP_SELECTARG2) return arg2 == StageArgument::Texture;
-  return arg1 == StageArgument::Texture || arg2 == StageArgument::Texture;
-}
-
-D3DBLEND BlendOf(DWORD value, D3DBLEND fallback) {
-  return value >= D3DBLEND_ZERO && value <= D3DBLEND_INVDESTCOLOR ? static_cast<D3DBLEND>(value) : fallback;
-}
-
-CullMode CullOf(DWORD value) {
-  if (value == D3DCULL_CW) return CullMode::Clockwise;
-  if (value == D3DCULL_CCW) return CullMode::CounterClockwise;
-  return CullMode::None;
-}
-
-}  // namespace
 
 PrimitiveAssembly::PrimitiveAssembly()
     : clip(new (std::nothrow) ClipVertex[kVertexBatch]),
@@ -58,36 +27,26 @@ void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurf
       static_cast<int>(std::min<DWORD>(viewport.dwY, target->Height())),
       static_cast<int>(std::min<std::uint64_t>(std::uint64_t{viewport.dwX} + viewport.dwWidth, target->Width())),
       static_cast<int>(std::min<std::uint64_t>(std::uint64_t{viewport.dwY} + viewport.dwHeight, target->Height()))};
-  setupOptions.cull = CullOf(state.Render(D3DRENDERSTATE_CULLMODE));
-  setupOptions.perspective = state.Render(D3DRENDERSTATE_TEXTUREPERSPECTIVE) != FALSE;
+  const PipelineChoices choices = ReadPipelineChoices(state, surfaces.depth != nullptr);
+  setupOptions.cull = choices.cull;
+  setupOptions.perspective = choices.perspective;
 
   DepthState& depth = pipeline.depth;
   Surface* depthSurface = surfaces.depth;
-  const bool depthOn = depthSurface && state.Render(D3DRENDERSTATE_ZENABLE) != D3DZB_FALSE;
+  const bool depthOn = choices.depthTest;
   depth.test = depthOn;
-  depth.write = depthOn && state.Render(D3DRENDERSTATE_ZWRITEENABLE) != FALSE;
-  const DWORD compare = state.Render(D3DRENDERSTATE_ZFUNC);
-  depth.compare = compare >= D3DCMP_NEVER && compare <= D3DCMP_ALWAYS ? static_cast<D3DCMPFUNC>(compare)
-                                                                      : D3DCMP_LESSEQUAL;
+  depth.write = choices.depthWrite;
+  depth.compare = choices.depthCompare;
   depth.format = depthOn ? depthSurface->Format() : PixelFormat::Unknown;
   depth.buffer = depthOn ? depthSurface->Row(0) : nullptr;
   depth.pitch = depthOn ? depthSurface->Pitch() : 0;
 
-  CombineState& combine = pipeline.combine;
-  combine.colourOp = OperationOf(state.Stage0(D3DTSS_COLOROP));
-  combine.colourArg1 = ArgumentOf(state.Stage0(D3DTSS_COLORARG1));
-  combine.colourArg2 = ArgumentOf(state.Stage0(D3DTSS_COLORARG2));
-  combine.alphaOp = OperationOf(state.Stage0(D3DTSS_ALPHAOP));
-  combine.alphaArg1 = ArgumentOf(state.Stage0(D3DTSS_ALPHAARG1));
-  combine.alphaArg2 = ArgumentOf(state.Stage0(D3DTSS_ALPHAARG2));
-  combine.addSpecular = state.Render(D3DRENDERSTATE_SPECULARENABLE) != FALSE;
-
-  const bool textureUsed = UsesTexture(combine.colourOp, combine.colourArg1, combine.colourArg2) ||
-                           UsesTexture(combine.alphaOp, combine.alphaArg1, combine.alphaArg2);
-  pipeline.bilinearMinify = state.Stage0(D3DTSS_MINFILTER) == D3DTFN_LINEAR;
-  pipeline.bilinearMagnify = state.Stage0(D3DTSS_MAGFILTER) == D3DTFG_LINEAR;
-  pipeline.textured = textureUsed && PrepareSampler(surfaces.texture, pipeline.bilinearMinify || pipeline.bilinearMagnify,
-                                                    &pipeline.sampler);
+  pipeline.combine = choices.combine;
+  pipeline.bilinearMinify = choices.bilinearMinify;
+  pipeline.bilinearMagnify = choices.bilinearMagnify;
+  pipeline.textured = choices.textureUsed && PrepareSampler(surfaces.texture,
+                                                            choices.bilinearMinify || choices.bilinearMagnify,
+                                                            &pipeline.sampler);
   setupOptions.textureWidth = pipeline.textured ? static_cast<float>(pipeline.sampler.width) : 0.0f;
   setupOptions.textureHeight = pipeline.textured ? static_cast<float>(pipeline.sampler.height) : 0.0f;
 
@@ -95,10 +54,10 @@ void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurf
   output.format = target->Format();
   output.buffer = target->Row(0);
   output.pitch = target->Pitch();
-  output.blend = state.Render(D3DRENDERSTATE_ALPHABLENDENABLE) != FALSE;
-  output.source = BlendOf(state.Render(D3DRENDERSTATE_SRCBLEND), D3DBLEND_ONE);
-  output.destination = BlendOf(state.Render(D3DRENDERSTATE_DESTBLEND), D3DBLEND_ZERO);
-  output.dither = state.Render(D3DRENDERSTATE_DITHERENABLE) != FALSE && BytesPerPixel(target->Format()) == 2;
+  output.blend = choices.blend;
+  output.source = choices.source;
+  output.destination = choices.destination;
+  output.dither = choices.dither && BytesPerPixel(target->Format()) == 2;
   SelectSpanKernels(&pipeline);
   setupOptions.colourPlanes = pipeline.staged;
 }

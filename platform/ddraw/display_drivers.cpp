@@ -4,6 +4,7 @@
 
 #include "platform/d3d/software_device.h"
 #include "platform/ddraw/ddraw.h"
+#include "platform/gles/hardware_device.h"
 #include "platform/host/host.h"
 
 namespace {
@@ -20,6 +21,10 @@ std::vector<DisplayDriverEntry> MachineDrivers() {
   for (const HostDisplayMode& mode : CurrentHost().DisplayModes())
     for (const DWORD bits : {16u, 32u})
       primary.modes.push_back(DisplayModeEntry{static_cast<DWORD>(mode.width), static_cast<DWORD>(mode.height), bits});
+  // The hardware device first, as the catalogue's default is.
+  if (GpuContext* gpu = CurrentHost().Gpu())
+    if (std::optional<Direct3DDeviceEntry> hardware = DescribeHardwareDevice(*gpu, nullptr))
+      primary.devices.push_back(*hardware);
   primary.devices.push_back(SoftwareDeviceEntry());
   return {primary};
 }
@@ -30,6 +35,17 @@ Direct3DDeviceEntry SoftwareDeviceEntry() {
   return Direct3DDeviceEntry{"Software rasterizer of the Velmora platform", "Software Rasterizer",
                              SoftwareDeviceDescription()};
 }
+
+std::string DeviceNameFor(const std::string& word) {
+  if (word != "hardware" && word != "software") return word;
+  const bool hardware = word == "hardware";
+  for (const DisplayDriverEntry& driver : DisplayDrivers())
+    for (const Direct3DDeviceEntry& device : driver.devices)
+      if (((device.caps.dwDevCaps & D3DDEVCAPS_HWRASTERIZATION) != 0) == hardware) return device.name;
+  return word;
+}
+
+bool NamesSoftwareDevice(const std::string& word) { return word == "software" || word == SoftwareDeviceEntry().name; }
 
 const std::vector<DisplayDriverEntry>& DisplayDrivers() {
   if (!Described()) Described() = MachineDrivers();

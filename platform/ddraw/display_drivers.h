@@ -38,3 +38,9 @@ void SetDisplayDrivers(std::vector<DisplayDriverEntry> drivers);
 void ResetDisplayDrivers();
 // The description the machine's own software device reports.
 Direct3DDeviceEntry SoftwareDeviceEntry();
+
+// A device asked for by kind or by name: "hardware" and "software" stand for the first device of
+// that kind the machine lists; any other word is a device's name as the setup dialog lists it.
+// Answers the name to look for (the word itself when no device of the kind is listed).
+std::string DeviceNameFor(const std::string& word);
+bool NamesSoftwareDevice(const std::string& word);

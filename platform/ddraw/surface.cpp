@@ -129,7 +129,7 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
     if (from->locked) return DDERR_SURFACEBUSY;
     const int screenX = destRect ? destRect->left : 0, screenY = destRect ? destRect->top : 0;
     if (from->drawnElsewhere && from->keeper->Present(*from, screenX, screenY)) return S_OK;
-    from->BringToMemory();
+    if (CurrentHost().WantsFramePixels()) from->BringToMemory();
     CurrentHost().PresentFrame(from->Pixels(), screenX, screenY);
     return S_OK;
   }
@@ -176,7 +176,7 @@ HRESULT Surface::Flip(IDirectDrawSurface7*, DWORD) {
     if ((surface->caps.dwCaps & backCaps.dwCaps) != backCaps.dwCaps) continue;
     if (surface->locked) return DDERR_SURFACEBUSY;
     if (surface->drawnElsewhere && surface->keeper->Present(*surface, 0, 0)) return S_OK;
-    surface->BringToMemory();
+    if (CurrentHost().WantsFramePixels()) surface->BringToMemory();
     CurrentHost().PresentFrame(surface->Pixels(), 0, 0);
     return S_OK;
   }

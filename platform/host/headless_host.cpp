@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/gles/egl_context.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window_system.h"
 
@@ -13,6 +14,15 @@ void HeadlessHost::WaitUntil(std::uint64_t deadlineMicroseconds) {
     std::abort();
   }
   if (deadlineMicroseconds > clock) Advance(deadlineMicroseconds - clock);
+}
+
+GpuContext* HeadlessHost::Gpu() {
+  if (!offersGpu) return nullptr;
+  if (!gpuTried) {
+    gpuTried = true;
+    gpu = CreateSurfacelessContext(nullptr);
+  }
+  return gpu.get();
 }
 
 void HeadlessHost::PresentFrame(const PixelTarget& frame, int, int) {

@@ -4,9 +4,11 @@
 // and timers behave as on a fast machine, and two runs with the same input are identical.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gles/gpu_context.h"
 #include "platform/host/host.h"
 
 class HeadlessHost : public Host {
@@ -30,6 +32,10 @@ class HeadlessHost : public Host {
   // Answers the dialog with answerDialog (by default: OK as it stands), then Cancel if that
   // did not end it.
   void RunDialog(HWND dialog) override;
+  // A display-less GL context, where one can be made and offersGpu is set; none otherwise, so
+  // that runs stay on the software device and draw the same pictures on every machine.
+  GpuContext* Gpu() override;
+  bool offersGpu = false;
 
   struct MessageBoxShown {
     std::string text;
@@ -56,4 +62,6 @@ class HeadlessHost : public Host {
   }
 
   std::uint64_t clock = 0;
+  std::unique_ptr<GpuContext> gpu;
+  bool gpuTried = false;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/ddraw/display_drivers.h"
 #include "platform/host/frame_capture.h"
 #include "platform/host/output_checks.h"
 #include "platform/host/png_file.h"
@@ -32,6 +33,8 @@ std::string ShotName(double time) {
 HeadlessRun::HeadlessRun(const HostOptions& runOptions)
     : options(runOptions), start(runOptions.start), audio("Capture") {
   answerDialog = [this](HWND dialog) { AnswerSetupDialog(dialog, options); };
+  // Only a run told to draw on the GPU offers it.
+  offersGpu = !options.device.empty() && !NamesSoftwareDevice(options.device);
   SetAudioOutput(&audio);
 }
 
@@ -79,6 +82,10 @@ bool HeadlessRun::Finish() {
 
 void HeadlessRun::WindowShown(HWND window, const char*, int, int, bool) {
   if (!mainWindow) mainWindow = window;
+}
+
+bool HeadlessRun::WantsFramePixels() {
+  return FramesSeen() && (capture || nextShot < options.shots.size());
 }
 
 void HeadlessRun::PresentFrame(const PixelTarget& frame, int screenX, int screenY) {

@@ -30,6 +30,7 @@ class HeadlessRun : public HeadlessHost {
   void PresentFrame(const PixelTarget& frame, int screenX, int screenY) override;
   void SongStarted() override;
   bool FramesSeen() override { return start.Drawn(Microseconds()); }
+  bool WantsFramePixels() override;
 
  protected:
   void ClockMoved() override;

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class GpuContext;
+
 struct HostDisplayMode {
   int width, height;
 };
@@ -55,6 +57,12 @@ class Host {
   // moment computes the frames before it without their pixels: the device keeps its states but
   // neither clears nor rasterises.
   virtual bool FramesSeen() { return true; }
+  // The OpenGL ES 3 context the hardware device draws with, made when first asked for; null
+  // where none can be made (or the host keeps to the software device).
+  virtual GpuContext* Gpu() { return nullptr; }
+  // Whether PresentFrame needs a frame's pixels; a device that keeps them elsewhere may leave
+  // them there when not.
+  virtual bool WantsFramePixels() { return true; }
   // Runs a modal dialog's loop until the dialog has ended (or, when nobody can answer it,
   // presses Cancel).
   virtual void RunDialog(HWND dialog) = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/ddraw/display_drivers.h"
 #include "platform/win32/controls.h"
 
 namespace {
@@ -70,7 +71,8 @@ void AnswerSetupDialog(HWND dialog, const HostOptions& options) {
   // Anything but the setup dialog (the About box) is just accepted.
   if (GetDlgItem(dialog, kDevice)) {
     if (!options.device.empty())
-      Choose(dialog, kDevice, FindItem(GetDlgItem(dialog, kDevice), options.device), "device '" + options.device + "'");
+      Choose(dialog, kDevice, FindItem(GetDlgItem(dialog, kDevice), DeviceNameFor(options.device)),
+             "device '" + options.device + "'");
     if (options.modeWidth > 0) {
       char mode[64];
       std::snprintf(mode, sizeof mode, "%d x %d x %d", options.modeWidth, options.modeHeight, options.modeBitsPerPixel);

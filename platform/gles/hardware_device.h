@@ -1,0 +1,151 @@
+#pragma once
+// The hardware device: the IDirect3DDevice7 that draws on the GPU through OpenGL ES 3. It keeps
+// the same state as the software device and turns each draw into GL work: the vertex shader
+// transforms and lights, the fragment shader does texture stage 0 and the 16-bit packing, the
+// GL blends and tests depth. Its render target lives in a framebuffer of its own; the target
+// surface's memory is filled from it only when something reads it there (the device keeps it).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/d3d/d3d_device.h"
+#include "platform/d3d/device_state.h"
+#include "platform/ddraw/surface.h"
+#include "platform/gles/gl_api.h"
+#include "platform/gles/gl_programs.h"
+#include "platform/gles/gpu_context.h"
+
+class IDirect3D7;
+struct Direct3DDeviceEntry;
+
+// What the GL this context offers allows the device to be: its catalogue entry (named after the
+// GL's renderer), or nothing with the reason in why when the GL offers less than the device needs.
+std::optional<Direct3DDeviceEntry> DescribeHardwareDevice(GpuContext& gpu, std::string* why);
+
+// What the device has sent and asked of the GL, counted from its creation.
+struct HardwareDeviceCounters {
+  std::uint64_t drawCalls = 0;
+  std::uint64_t stateChanges = 0;  // GL state calls: programs, uniforms, bindings, enables, functions
+  std::uint64_t vertexBytes = 0;   // vertices and indices sent
+  std::uint64_t textureBytes = 0;  // texels sent
+  std::uint64_t readBackBytes = 0;
+};
+
+class HardwareDevice final : public IDirect3DDevice7, public SurfaceKeeper {
+ public:
+  // Holds a reference to direct3D and to target (and to target's attached depth buffer). gpu
+  // must outlive the device.
+  static HRESULT Create(IDirect3D7* direct3D, IDirectDrawSurface7* target, GpuContext* gpu,
+                        IDirect3DDevice7** device);
+
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  HRESULT GetCaps(D3DDEVICEDESC7* description) override;
+  HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override;
+  HRESULT GetDirect3D(IDirect3D7** direct3D) override;
+  HRESULT SetRenderTarget(IDirectDrawSurface7* target, DWORD flags) override;
+  HRESULT GetRenderTarget(IDirectDrawSurface7** target) override;
+  HRESULT SetViewport(const D3DVIEWPORT7* viewport) override;
+  HRESULT GetViewport(D3DVIEWPORT7* viewport) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+  HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
+  HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override;
+  HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture) override;
+  HRESULT GetTexture(DWORD stage, IDirectDrawSurface7** texture) override;
+  HRESULT SetMaterial(const D3DMATERIAL7* material) override;
+  HRESULT GetMaterial(D3DMATERIAL7* material) override;
+  HRESULT SetLight(DWORD index, const D3DLIGHT7* light) override;
+  HRESULT GetLight(DWORD index, D3DLIGHT7* light) override;
+  HRESULT LightEnable(DWORD index, BOOL enable) override;
+  HRESULT GetLightEnable(DWORD index, BOOL* enabled) override;
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
+                        DWORD flags) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
+                               const WORD* indices, DWORD indexCount, DWORD flags) override;
+
+  // SurfaceKeeper: the render target's pixels are the framebuffer's until read.
+  void BringToMemory(Surface& surface) override;
+  bool Present(Surface& surface, int screenX, int screenY) override;
+  void Forget(Surface& surface) override;
+
+  const HardwareDeviceCounters& Counters() const { return counters; }
+  // The device that drew last, for the benchmarks' counts; null when there is none.
+  static HardwareDevice* Latest();
+
+  D3DDEVICEDESC7 caps;
+
+ private:
+  struct TargetBuffers {
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::Unknown, depthFormat = PixelFormat::Unknown;
+    int samples = 0;
+    GLuint colour = 0, framebuffer = 0;         // what is shown and read: one sample a pixel
+    GLuint drawColour = 0, drawFramebuffer = 0;  // multisampled, when antialiased
+    GLuint depth = 0;
+    std::uint32_t memoryVersion = 0;  // the surface's content version the framebuffer holds
+    bool resolved = true;
+  };
+  struct TextureCopy {
+    GLuint texture = 0;
+    std::uint32_t version = 0;
+    int width = 0, height = 0;
+  };
+  struct VertexCopy {
+    GLuint buffer = 0, layout = 0;
+    std::vector<std::uint8_t> bytes;  // what the buffer holds
+    std::uint64_t lastUse = 0;
+  };
+  struct GlStates;
+
+  HardwareDevice(IDirect3D7* direct3D, GpuContext* gpu);
+  ~HardwareDevice() override;
+  bool OpenGl(std::string* why);
+  void BindTarget(Surface* target);
+  bool PrepareTarget();
+  void BringTargetUp(TargetBuffers& buffers);
+  void Resolve(TargetBuffers& buffers);
+  void DeleteTargetBuffers(TargetBuffers& buffers);
+  GLuint TextureFor(Surface* texture);
+  GLuint VertexLayout(VertexCopy& copy, DWORD vertexFormat);
+  VertexCopy* SendBytes(const void* data, std::size_t size, GLenum kind, std::unordered_map<const void*, VertexCopy>& cache);
+  void ApplyStates(DWORD vertexFormat);
+  HRESULT Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
+               const WORD* indices, DWORD indexCount);
+  bool Usable();
+
+  ULONG references = 1;
+  IDirect3D7* direct3D;
+  GpuContext* gpu;
+  Surface* target = nullptr;  // each of these holds a reference
+  Surface* depth = nullptr;
+  std::array<Surface*, kMaxTextureStages> textures{};
+  DeviceState state;
+  bool inScene = false;
+
+  TargetBuffers buffers;
+  std::unordered_map<Surface*, TextureCopy> textureCopies;
+  std::unordered_map<const void*, VertexCopy> vertexCopies, indexCopies;
+  DrawingProgram meshProgram, screenProgram;
+  GLuint copyProgram = 0;
+  GLint copyFlip = -1;
+  GLuint samplers[2][2] = {};  // [minify bilinear][magnify bilinear]
+  float largestAnisotropy = 1.0f;
+  int largestSamples = 0;
+  std::unique_ptr<GlStates> gl;
+  std::vector<std::uint8_t> scratch;  // rows on their way to or from the GL
+  std::uint64_t drawNumber = 0;
+  HardwareDeviceCounters counters;
+};
