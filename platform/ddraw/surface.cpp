@@ -127,6 +127,7 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
     auto* from = dynamic_cast<Surface*>(source);
     if (!from || (flags & DDBLT_COLORFILL)) return DDERR_UNSUPPORTED;
     if (from->locked) return DDERR_SURFACEBUSY;
+    if (from->keeper && from->keeper->Lost(*from)) return DDERR_SURFACELOST;
     const int screenX = destRect ? destRect->left : 0, screenY = destRect ? destRect->top : 0;
     if (from->drawnElsewhere && from->keeper->Present(*from, screenX, screenY)) return S_OK;
     if (CurrentHost().WantsFramePixels()) from->BringToMemory();
@@ -169,12 +170,15 @@ void Surface::PrepareSamplingCopies() {
   if ((caps.dwCaps & DDSCAPS_TEXTURE) && CurrentHost().FramesSeen()) BilinearQuads();
 }
 
+HRESULT Surface::IsLost() { return keeper && keeper->Lost(*this) ? DDERR_SURFACELOST : S_OK; }
+
 HRESULT Surface::Flip(IDirectDrawSurface7*, DWORD) {
   if (!(caps.dwCaps & DDSCAPS_FLIP)) return DDERR_INVALIDPARAMS;
   DDSCAPS2 backCaps{DDSCAPS_BACKBUFFER, 0, 0, {0}};
   for (Surface* surface : attached) {
     if ((surface->caps.dwCaps & backCaps.dwCaps) != backCaps.dwCaps) continue;
     if (surface->locked) return DDERR_SURFACEBUSY;
+    if (surface->keeper && surface->keeper->Lost(*surface)) return DDERR_SURFACELOST;
     if (surface->drawnElsewhere && surface->keeper->Present(*surface, 0, 0)) return S_OK;
     if (CurrentHost().WantsFramePixels()) surface->BringToMemory();
     CurrentHost().PresentFrame(surface->Pixels(), 0, 0);

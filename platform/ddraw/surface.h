@@ -31,6 +31,12 @@ class SurfaceKeeper {
     (void)screenY;
     return false;
   }
+  // Whether the kept pixels were lost (a GPU taken away) since this was last asked: the surface
+  // then reports itself lost once, so that the program restores what it drew with.
+  virtual bool Lost(Surface& surface) {
+    (void)surface;
+    return false;
+  }
   // The surface is going: let go of whatever is kept for it.
   virtual void Forget(Surface& surface) = 0;
 
@@ -56,7 +62,7 @@ class Surface final : public IDirectDrawSurface7 {
   HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* surface) override;
   HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface) override;
   HRESULT GetDDInterface(void** directDraw) override;
-  HRESULT IsLost() override { return S_OK; }
+  HRESULT IsLost() override;
   HRESULT Restore() override { return S_OK; }
   HRESULT Flip(IDirectDrawSurface7* target, DWORD flags) override;
   HRESULT SetClipper(IDirectDrawClipper* clipper) override;

@@ -111,6 +111,16 @@ struct HardwareDevice::GlStates {
   // The uniforms each program was last given, by the state version they came from.
   std::uint64_t meshStateVersion = ~0ull, screenStateVersion = ~0ull;
   GLint packing[2] = {-1, -1};
+
+  // Someone else drew with the context: the bindings and switches may be anything, while the
+  // programs keep their uniforms.
+  void ForgetBindings() {
+    GlStates fresh;
+    fresh.meshStateVersion = meshStateVersion;
+    fresh.screenStateVersion = screenStateVersion;
+    std::copy(packing, packing + 2, fresh.packing);
+    *this = fresh;
+  }
 };
 
 std::optional<Direct3DDeviceEntry> DescribeHardwareDevice(GpuContext& gpu, std::string* why) {
@@ -382,7 +392,7 @@ void HardwareDevice::BringTargetUp(TargetBuffers& b) {
     glBindSampler(0, 0);
     glBindVertexArray(0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    *gl = GlStates{};
+    gl->ForgetBindings();
   }
   b.memoryVersion = target->ContentVersion();
   b.resolved = true;
@@ -400,8 +410,36 @@ void HardwareDevice::Resolve(TargetBuffers& b) {
   b.resolved = true;
 }
 
+bool HardwareDevice::Lost(Surface&) {
+  if (gpu->Lost()) lostUnreported = rebuildNeeded = true;
+  const bool report = lostUnreported;
+  lostUnreported = false;
+  return report;
+}
+
+bool HardwareDevice::Rebuild() {
+  meshProgram = screenProgram = DrawingProgram{};
+  copyProgram = 0;
+  std::fill(&samplers[0][0], &samplers[0][0] + 4, 0u);
+  buffers = TargetBuffers{};
+  for (auto& [surface, copy] : textureCopies) copy = TextureCopy{};
+  vertexCopies.clear();
+  indexCopies.clear();
+  *gl = GlStates{};
+  std::string why;
+  if (!OpenGl(&why)) return false;
+  rebuildNeeded = false;
+  return true;
+}
+
+// Whether the device can draw now; while its context is lost it draws nothing, and reports the
+// loss at the next Flip.
 bool HardwareDevice::Usable() {
-  if (gpu->Lost()) return false;
+  if (gpu->Lost()) {
+    lostUnreported = rebuildNeeded = true;
+    return false;
+  }
+  if (rebuildNeeded && !(gpu->Remake() && gpu->MakeCurrent() && Rebuild())) return false;
   if (!gpu->MakeCurrent()) return false;
   LatestDevice() = this;
   if (!PrepareTarget()) return false;
@@ -416,7 +454,7 @@ bool HardwareDevice::Usable() {
 }
 
 void HardwareDevice::BringToMemory(Surface& surface) {
-  if (&surface != target || !gpu->MakeCurrent()) return;
+  if (&surface != target || gpu->Lost() || rebuildNeeded || !gpu->MakeCurrent()) return;
   Resolve(buffers);
   glBindFramebuffer(GL_FRAMEBUFFER, buffers.framebuffer);
   gl->framebuffer = ~0u;
@@ -447,10 +485,10 @@ void HardwareDevice::BringToMemory(Surface& surface) {
 }
 
 bool HardwareDevice::Present(Surface& surface, int, int) {
-  if (&surface != target || gpu->Lost() || !gpu->MakeCurrent()) return false;
+  if (&surface != target || gpu->Lost() || rebuildNeeded || !gpu->MakeCurrent()) return false;
   Resolve(buffers);
   const bool shown = gpu->ShowFramebuffer(buffers.framebuffer, buffers.width, buffers.height);
-  *gl = GlStates{};
+  gl->ForgetBindings();
   return shown;
 }
 
@@ -508,7 +546,6 @@ HRESULT HardwareDevice::GetViewport(D3DVIEWPORT7* viewport) {
 
 HRESULT HardwareDevice::BeginScene() {
   if (inScene) return D3DERR_SCENE_IN_SCENE;
-  if (gpu->Lost()) return DDERR_SURFACELOST;
   inScene = true;
   return S_OK;
 }
@@ -524,8 +561,7 @@ HRESULT HardwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
   const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
   const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0 && depth;
   const HRESULT result = (flags & D3DCLEAR_ZBUFFER) && !depth ? D3DERR_ZBUFFER_NOTPRESENT : S_OK;
-  if (!CurrentHost().FramesSeen() || !(clearTarget || clearDepth)) return result;
-  if (!Usable()) return DDERR_SURFACELOST;
+  if (!CurrentHost().FramesSeen() || !(clearTarget || clearDepth) || !Usable()) return result;
   const D3DVIEWPORT7& viewport = state.viewport;
   const RECT bounds{static_cast<LONG>(viewport.dwX), static_cast<LONG>(viewport.dwY),
                     static_cast<LONG>(viewport.dwX + viewport.dwWidth), static_cast<LONG>(viewport.dwY + viewport.dwHeight)};
@@ -674,10 +710,8 @@ HRESULT HardwareDevice::GetLightEnable(DWORD index, BOOL* enabled) {
 GLuint HardwareDevice::TextureFor(Surface* texture) {
   auto [entry, added] = textureCopies.try_emplace(texture);
   TextureCopy& copy = entry->second;
-  if (added) {
-    texture->SetKeeper(this);
-    glGenTextures(1, &copy.texture);
-  }
+  if (added) texture->SetKeeper(this);
+  if (!copy.texture) glGenTextures(1, &copy.texture);
   if (copy.version == texture->ContentVersion()) return copy.texture;
   const int width = texture->Width(), height = texture->Height();
   glBindTexture(GL_TEXTURE_2D, copy.texture);
@@ -917,7 +951,7 @@ HRESULT HardwareDevice::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const vo
     const WORD largest = *std::max_element(indices, indices + indexCount);
     if (largest >= vertexCount) return DDERR_INVALIDPARAMS;
   }
-  if (!Usable()) return DDERR_SURFACELOST;
+  if (!Usable()) return S_OK;
   ++drawNumber;
   ApplyStates(vertexFormat);
   const std::size_t stride = vertexFormat == MESH_VERTEX_FORMAT ? sizeof(MeshVertex) : sizeof(ScreenVertex);

@@ -79,6 +79,7 @@ class HardwareDevice final : public IDirect3DDevice7, public SurfaceKeeper {
   // SurfaceKeeper: the render target's pixels are the framebuffer's until read.
   void BringToMemory(Surface& surface) override;
   bool Present(Surface& surface, int screenX, int screenY) override;
+  bool Lost(Surface& surface) override;
   void Forget(Surface& surface) override;
 
   const HardwareDeviceCounters& Counters() const { return counters; }
@@ -125,6 +126,8 @@ class HardwareDevice final : public IDirect3DDevice7, public SurfaceKeeper {
   HRESULT Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
                const WORD* indices, DWORD indexCount);
   bool Usable();
+  // The context was made again after a loss: every GL object is gone and is made anew.
+  bool Rebuild();
 
   ULONG references = 1;
   IDirect3D7* direct3D;
@@ -134,6 +137,7 @@ class HardwareDevice final : public IDirect3DDevice7, public SurfaceKeeper {
   std::array<Surface*, kMaxTextureStages> textures{};
   DeviceState state;
   bool inScene = false;
+  bool lostUnreported = false, rebuildNeeded = false;
 
   TargetBuffers buffers;
   std::unordered_map<Surface*, TextureCopy> textureCopies;
