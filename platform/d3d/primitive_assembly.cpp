@@ -62,11 +62,25 @@ void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurf
   setupOptions.colourPlanes = pipeline.staged;
 }
 
+// Mesh vertices a drawing thread transforms and lights at a time, and the fewest a draw shares
+// out: below that, waking the threads costs more than they save.
+constexpr int kVertexTask = 1024;
+constexpr int kSharedVertices = 4 * kVertexTask;
+
+void PrimitiveAssembly::ProcessMeshVertexTask(void* context, int task) {
+  auto* self = static_cast<PrimitiveAssembly*>(context);
+  const int begin = task * kVertexTask, end = std::min(self->vertexJob.count, begin + kVertexTask);
+  ProcessMeshVertices(self->vertexSetup, self->vertexJob.vertices + begin, end - begin, &self->clip[begin],
+                      &self->screen[begin]);
+  for (int i = begin; i < end; ++i) self->outcodes[i] = self->clip[i].outcode;
+}
+
 void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices, std::int64_t first, int count) {
   if (meshVertices) {
-    ProcessMeshVertices(vertexSetup, static_cast<const MeshVertex*>(vertices) + first, count, clip.get(),
-                        screen.get());
-    for (int i = 0; i < count; ++i) outcodes[i] = clip[i].outcode;
+    // Each vertex is worked out alone, so any share of them among the threads gives the same.
+    vertexJob = VertexJob{static_cast<const MeshVertex*>(vertices) + first, count};
+    SharedDrawingThreads().Run(count < kSharedVertices ? 1 : threads, (count + kVertexTask - 1) / kVertexTask,
+                               ProcessMeshVertexTask, this);
   } else {
     (void)vertexFormat;
     ProcessScreenVertices(static_cast<const ScreenVertex*>(vertices) + first, count, screen.get(), outcodes.get());

@@ -50,6 +50,7 @@ class PrimitiveAssembly {
   void DrawTriangle(int i0, int i1, int i2);
   void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
   void DrawBatch();
+  static void ProcessMeshVertexTask(void* assembly, int task);
   static void SetUpTriangles(void* assembly, int task);
   static void DrawBand(void* assembly, int task);
 
@@ -72,4 +73,8 @@ class PrimitiveAssembly {
   SetupOptions setupOptions{};
   PixelPipeline pipeline;
   bool meshVertices = false;
+  struct VertexJob {
+    const MeshVertex* vertices;
+    int count;
+  } vertexJob{};
 };
