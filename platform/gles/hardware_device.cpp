@@ -942,14 +942,31 @@ void HardwareDevice::ApplyStates(DWORD vertexFormat) {
 HRESULT HardwareDevice::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
                              const WORD* indices, DWORD indexCount) {
   if (vertexFormat != MESH_VERTEX_FORMAT && vertexFormat != SCREEN_VERTEX_FORMAT) return D3DERR_INVALIDVERTEXFORMAT;
-  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP) return D3DERR_INVALIDPRIMITIVETYPE;
+  if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN)
+    return D3DERR_INVALIDPRIMITIVETYPE;
   if (!vertices && vertexCount) return DDERR_INVALIDPARAMS;
   const DWORD count = indices ? indexCount : vertexCount;
   if (count < 3 || vertexCount == 0 || !CurrentHost().FramesSeen()) return S_OK;
-  if (indices) {
-    // An index past the vertices given would read outside them.
-    const WORD largest = *std::max_element(indices, indices + indexCount);
-    if (largest >= vertexCount) return DDERR_INVALIDPARAMS;
+  GLenum mode = type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP : type == D3DPT_TRIANGLEFAN ? GL_TRIANGLE_FAN : GL_TRIANGLES;
+  if (indices && *std::max_element(indices, indices + indexCount) >= vertexCount) {
+    // An index past the vertices given would read outside them: its triangles are dropped, as
+    // the software device drops them, and the rest drawn as a list in their own winding.
+    keptIndices.clear();
+    auto keep = [&](WORD a, WORD b, WORD c) {
+      if (a < vertexCount && b < vertexCount && c < vertexCount) keptIndices.insert(keptIndices.end(), {a, b, c});
+    };
+    for (DWORD i = 0; i + 2 < indexCount; i += type == D3DPT_TRIANGLELIST ? 3 : 1) {
+      if (type == D3DPT_TRIANGLEFAN)
+        keep(indices[0], indices[i + 1], indices[i + 2]);
+      else if (type == D3DPT_TRIANGLESTRIP && (i & 1))
+        keep(indices[i + 1], indices[i], indices[i + 2]);
+      else
+        keep(indices[i], indices[i + 1], indices[i + 2]);
+    }
+    if (keptIndices.empty()) return S_OK;
+    indices = keptIndices.data();
+    indexCount = static_cast<DWORD>(keptIndices.size());
+    mode = GL_TRIANGLES;
   }
   if (!Usable()) return S_OK;
   ++drawNumber;
@@ -962,7 +979,6 @@ HRESULT HardwareDevice::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const vo
     gl->layout = layout;
     ++counters.stateChanges;
   }
-  const GLenum mode = type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
   if (indices) {
     SendBytes(indices, sizeof(WORD) * indexCount, GL_ELEMENT_ARRAY_BUFFER, indexCopies);
     glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);

@@ -150,6 +150,7 @@ class HardwareDevice final : public IDirect3DDevice7, public SurfaceKeeper {
   int largestSamples = 0;
   std::unique_ptr<GlStates> gl;
   std::vector<std::uint8_t> scratch;  // rows on their way to or from the GL
+  std::vector<WORD> keptIndices;      // a draw's triangles whose indices are all inside its vertices
   std::uint64_t drawNumber = 0;
   HardwareDeviceCounters counters;
 };
