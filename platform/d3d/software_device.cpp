@@ -6,7 +6,9 @@
 #include <new>
 
 #include "platform/d3d/direct3d.h"
+#include "platform/d3d/picture_quality.h"
 #include "platform/d3d/primitive_assembly.h"
+#include "platform/d3d/supersampling.h"
 #include "platform/ddraw/surface.h"
 #include "platform/host/host.h"
 
@@ -72,6 +74,16 @@ HRESULT SoftwareDevice::Create(IDirect3D7* direct3D, IDirectDrawSurface7* target
   if (!assembly || !assembly->Ready()) return DDERR_OUTOFMEMORY;
   auto* created = new (std::nothrow) SoftwareDevice(direct3D, std::move(assembly));
   if (!created) return DDERR_OUTOFMEMORY;
+  const SampleGrid grid = SampleGridFor(ChosenAntialiasSamples());
+  if (grid.Count() > 1) {
+    // Without the memory for samples the device draws into the target itself.
+    created->sampled.reset(new (std::nothrow) SampledTarget(grid));
+    try {
+      created->placedVertices.resize(kVertexBatch);
+    } catch (const std::bad_alloc&) {
+      created->sampled.reset();
+    }
+  }
   created->BindTarget(surface);
   ResetDeviceState(created->state, created->depth != nullptr, surface->Width(), surface->Height());
   *device = created;
@@ -84,6 +96,7 @@ SoftwareDevice::SoftwareDevice(IDirect3D7* direct3D, std::unique_ptr<PrimitiveAs
 }
 
 SoftwareDevice::~SoftwareDevice() {
+  sampled.reset();
   for (Surface* texture : textures)
     if (texture) texture->Release();
   if (depth) depth->Release();
@@ -99,6 +112,8 @@ void SoftwareDevice::BindTarget(Surface* newTarget) {
   if (target) target->Release();
   target = newTarget;
   depth = newDepth;
+  // Draws go into the target itself when the samples cannot be made.
+  if (sampled) sampled->Keep(target, depth);
 }
 
 HRESULT SoftwareDevice::QueryInterface(REFIID iid, void** object) {
@@ -195,30 +210,48 @@ HRESULT SoftwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
   const D3DVIEWPORT7& viewport = state.viewport;
   const RECT bounds{static_cast<LONG>(viewport.dwX), static_cast<LONG>(viewport.dwY),
                     static_cast<LONG>(viewport.dwX + viewport.dwWidth), static_cast<LONG>(viewport.dwY + viewport.dwHeight)};
+  const bool sampling = sampled && sampled->Sampling();
+  const SampleGrid grid = sampling ? sampled->Grid() : SampleGrid{};
+  Surface* colourSurface = sampling ? sampled->Colour() : target;
+  Surface* depthSurface = sampling ? sampled->Depth() : depth;
   const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
   const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0 && depth;
-  const std::uint32_t colourValue = PackArgb(target->Format(), color);
+  const std::uint32_t colourValue = PackArgb(colourSurface->Format(), color);
   std::uint32_t depthValue = 0;
   if (clearDepth) {
     const double clamped = std::isfinite(z) ? std::clamp(static_cast<double>(z), 0.0, 1.0) : 1.0;
-    depthValue = depth->Format() == PixelFormat::Depth16
+    depthValue = depthSurface->Format() == PixelFormat::Depth16
                      ? static_cast<std::uint32_t>(clamped * 65535.0 + 0.5)
                      : static_cast<std::uint32_t>(static_cast<std::int64_t>(clamped * 4294967295.0 + 0.5));
   }
   const DWORD count = CurrentHost().FramesSeen() ? (rectCount ? rectCount : 1) : 0;
-  for (DWORD i = 0; i < count; ++i) {
-    RECT area = bounds;
+  auto clearedArea = [&](DWORD i, RECT* area) {
+    *area = bounds;
     if (rectCount) {
-      area.left = std::max(area.left, rects[i].x1);
-      area.top = std::max(area.top, rects[i].y1);
-      area.right = std::min(area.right, rects[i].x2);
-      area.bottom = std::min(area.bottom, rects[i].y2);
-      if (area.left >= area.right || area.top >= area.bottom) continue;
+      area->left = std::max(area->left, rects[i].x1);
+      area->top = std::max(area->top, rects[i].y1);
+      area->right = std::min(area->right, rects[i].x2);
+      area->bottom = std::min(area->bottom, rects[i].y2);
     }
-    if (clearTarget) Fill(target, area, colourValue);
-    if (clearDepth) Fill(depth, area, depthValue);
+    return area->left < area->right && area->top < area->bottom;
+  };
+  if (sampling && clearTarget && count > 0) {
+    bool coversTarget = false;
+    RECT area;
+    for (DWORD i = 0; i < count && !coversTarget; ++i)
+      coversTarget = clearedArea(i, &area) && area.left == 0 && area.top == 0 && area.right == target->Width() &&
+                     area.bottom == target->Height();
+    sampled->BeforeDrawing(coversTarget);
   }
-  if (clearTarget) target->ContentChanged();
+  for (DWORD i = 0; i < count; ++i) {
+    RECT area;
+    if (!clearedArea(i, &area)) continue;
+    area = RECT{area.left * grid.across, area.top * grid.down, area.right * grid.across, area.bottom * grid.down};
+    if (clearTarget) Fill(colourSurface, area, colourValue);
+    if (clearDepth) Fill(depthSurface, area, depthValue);
+  }
+  if (clearTarget) colourSurface->ContentChanged();
+  if (sampling && clearTarget && count > 0) sampled->AfterDrawing(state.Render(D3DRENDERSTATE_DITHERENABLE) != FALSE);
   if ((flags & D3DCLEAR_ZBUFFER) && !depth) return D3DERR_ZBUFFER_NOTPRESENT;
   return S_OK;
 }
@@ -324,15 +357,48 @@ HRESULT SoftwareDevice::GetLightEnable(DWORD index, BOOL* enabled) {
   return S_OK;
 }
 
+HRESULT SoftwareDevice::DrawSampled(const DrawCall& call) {
+  const SampleGrid grid = sampled->Grid();
+  sampledState = state;
+  sampledState.viewport = ViewportOnGrid(state.viewport, grid);
+  sampledState.projection =
+      ProjectionOnGrid(state.projection, grid, static_cast<float>(sampledState.viewport.dwWidth) * 0.5f,
+                       static_cast<float>(sampledState.viewport.dwHeight) * 0.5f);
+  // Frames skipped on the way to a later start draw nothing, and leave nothing to filter down.
+  const bool drawn = CurrentHost().FramesSeen();
+  DrawCall placed = call;
+  if (drawn && call.vertexFormat == SCREEN_VERTEX_FORMAT && call.vertices) {
+    // An indexed draw reaches no further than 16-bit indices do.
+    const std::size_t count = call.indices ? std::min<std::size_t>(call.vertexCount, kVertexBatch) : call.vertexCount;
+    // Grows only for a draw larger than any before it.
+    if (placedVertices.size() < count) {
+      try {
+        placedVertices.resize(count);
+      } catch (const std::bad_alloc&) {
+        return DDERR_OUTOFMEMORY;
+      }
+    }
+    PlaceOnGrid(static_cast<const ScreenVertex*>(call.vertices), count, grid, placedVertices.data());
+    placed.vertices = placedVertices.data();
+  }
+  if (drawn) sampled->BeforeDrawing(false);
+  const HRESULT result =
+      assembly->Draw(sampledState, DrawSurfaces{sampled->Colour(), sampled->Depth(), textures[0]}, placed);
+  if (drawn && SUCCEEDED(result)) sampled->AfterDrawing(state.Render(D3DRENDERSTATE_DITHERENABLE) != FALSE);
+  return result;
+}
+
 HRESULT SoftwareDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices,
                                       DWORD vertexCount, DWORD) {
-  return assembly->Draw(state, DrawSurfaces{target, depth, textures[0]},
-                        DrawCall{type, vertexFormat, vertices, vertexCount, nullptr, 0});
+  const DrawCall call{type, vertexFormat, vertices, vertexCount, nullptr, 0};
+  if (sampled && sampled->Sampling()) return DrawSampled(call);
+  return assembly->Draw(state, DrawSurfaces{target, depth, textures[0]}, call);
 }
 
 HRESULT SoftwareDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices,
                                              DWORD vertexCount, const WORD* indices, DWORD indexCount, DWORD) {
   if (!indices) return DDERR_INVALIDPARAMS;
-  return assembly->Draw(state, DrawSurfaces{target, depth, textures[0]},
-                        DrawCall{type, vertexFormat, vertices, vertexCount, indices, indexCount});
+  const DrawCall call{type, vertexFormat, vertices, vertexCount, indices, indexCount};
+  if (sampled && sampled->Sampling()) return DrawSampled(call);
+  return assembly->Draw(state, DrawSurfaces{target, depth, textures[0]}, call);
 }

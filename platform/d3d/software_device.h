@@ -4,12 +4,16 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "platform/d3d/d3d_device.h"
 #include "platform/d3d/device_state.h"
+#include "render/vertex_types.h"
 
 class PrimitiveAssembly;
+class SampledTarget;
 class Surface;
+struct DrawCall;
 
 // What the software device reports about itself; also offered by IDirect3D7::EnumDevices.
 D3DDEVICEDESC7 SoftwareDeviceDescription();
@@ -59,6 +63,7 @@ class SoftwareDevice final : public IDirect3DDevice7 {
   SoftwareDevice(IDirect3D7* direct3D, std::unique_ptr<PrimitiveAssembly> assembly);
   ~SoftwareDevice() override;
   void BindTarget(Surface* target);
+  HRESULT DrawSampled(const DrawCall& call);
 
   ULONG references = 1;
   IDirect3D7* direct3D;
@@ -68,4 +73,9 @@ class SoftwareDevice final : public IDirect3DDevice7 {
   DeviceState state;
   bool inScene = false;
   std::unique_ptr<PrimitiveAssembly> assembly;
+  // With --antialias: the samples drawn into instead of the target, the state with the viewport
+  // and projection on their grid, and screen vertices placed there.
+  std::unique_ptr<SampledTarget> sampled;
+  DeviceState sampledState;
+  std::vector<ScreenVertex> placedVertices;
 };
