@@ -14,16 +14,6 @@
 
 namespace {
 
-// Texture formats in the order they are offered: 16-bit without alpha first.
-constexpr PixelFormat kTextureFormats[] = {PixelFormat::Rgb565, PixelFormat::Argb1555, PixelFormat::Argb4444,
-                                           PixelFormat::Xrgb8888, PixelFormat::Argb8888};
-
-bool CanRenderTo(const Surface* surface) {
-  if (!(surface->Caps().dwCaps & DDSCAPS_3DDEVICE)) return false;
-  const PixelFormat format = surface->Format();
-  return format == PixelFormat::Rgb565 || format == PixelFormat::Xrgb8888 || format == PixelFormat::Argb8888;
-}
-
 // The first row filled, and copied to the others: copying runs at memory speed.
 template <typename T>
 void FillRows(Surface* surface, const RECT& area, T value) {
@@ -91,68 +81,15 @@ HRESULT SoftwareDevice::Create(IDirect3D7* direct3D, IDirectDrawSurface7* target
 }
 
 SoftwareDevice::SoftwareDevice(IDirect3D7* direct3D, std::unique_ptr<PrimitiveAssembly> assembly)
-    : caps(SoftwareDeviceDescription()), direct3D(direct3D), assembly(std::move(assembly)) {
-  direct3D->AddRef();
-}
+    : StateKeepingDevice(direct3D, SoftwareDeviceDescription()), assembly(std::move(assembly)) {}
 
-SoftwareDevice::~SoftwareDevice() {
-  sampled.reset();
-  for (Surface* texture : textures)
-    if (texture) texture->Release();
-  if (depth) depth->Release();
-  if (target) target->Release();
-  direct3D->Release();
-}
+// The samples let go of the target before the references to it go.
+SoftwareDevice::~SoftwareDevice() { sampled.reset(); }
 
 void SoftwareDevice::BindTarget(Surface* newTarget) {
-  newTarget->AddRef();
-  Surface* newDepth = newTarget->AttachedDepthBuffer();
-  if (newDepth) newDepth->AddRef();
-  if (depth) depth->Release();
-  if (target) target->Release();
-  target = newTarget;
-  depth = newDepth;
+  HoldTarget(newTarget);
   // Draws go into the target itself when the samples cannot be made.
   if (sampled) sampled->Keep(target, depth);
-}
-
-HRESULT SoftwareDevice::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-  *object = static_cast<IUnknown*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG SoftwareDevice::AddRef() { return ++references; }
-
-ULONG SoftwareDevice::Release() {
-  const ULONG remaining = --references;
-  if (remaining == 0) delete this;
-  return remaining;
-}
-
-HRESULT SoftwareDevice::GetCaps(D3DDEVICEDESC7* description) {
-  if (!description) return DDERR_INVALIDPARAMS;
-  *description = caps;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) {
-  if (!callback) return DDERR_INVALIDPARAMS;
-  for (PixelFormat format : kTextureFormats) {
-    DDPIXELFORMAT description = DescribePixelFormat(format);
-    if (callback(&description, context) == D3DENUMRET_CANCEL) break;
-  }
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::GetDirect3D(IDirect3D7** out) {
-  if (!out) return DDERR_INVALIDPARAMS;
-  direct3D->AddRef();
-  *out = direct3D;
-  return S_OK;
 }
 
 HRESULT SoftwareDevice::SetRenderTarget(IDirectDrawSurface7* newTarget, DWORD) {
@@ -160,48 +97,7 @@ HRESULT SoftwareDevice::SetRenderTarget(IDirectDrawSurface7* newTarget, DWORD) {
   if (!surface) return DDERR_INVALIDPARAMS;
   if (!CanRenderTo(surface)) return DDERR_INVALIDCAPS;
   BindTarget(surface);
-  // The viewport follows a target of another size.
-  const D3DVIEWPORT7& viewport = state.viewport;
-  if (std::uint64_t{viewport.dwX} + viewport.dwWidth > static_cast<std::uint64_t>(surface->Width()) ||
-      std::uint64_t{viewport.dwY} + viewport.dwHeight > static_cast<std::uint64_t>(surface->Height()))
-    state.viewport = D3DVIEWPORT7{0, 0, static_cast<DWORD>(surface->Width()), static_cast<DWORD>(surface->Height()),
-                                  viewport.dvMinZ, viewport.dvMaxZ};
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::GetRenderTarget(IDirectDrawSurface7** out) {
-  if (!out) return DDERR_INVALIDPARAMS;
-  target->AddRef();
-  *out = target;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::SetViewport(const D3DVIEWPORT7* viewport) {
-  if (!viewport || viewport->dwWidth == 0 || viewport->dwHeight == 0) return DDERR_INVALIDPARAMS;
-  if (std::uint64_t{viewport->dwX} + viewport->dwWidth > static_cast<std::uint64_t>(target->Width()) ||
-      std::uint64_t{viewport->dwY} + viewport->dwHeight > static_cast<std::uint64_t>(target->Height()))
-    return DDERR_INVALIDPARAMS;
-  if (!(viewport->dvMinZ >= 0.0f && viewport->dvMaxZ <= 1.0f && viewport->dvMinZ <= viewport->dvMaxZ))
-    return DDERR_INVALIDPARAMS;
-  state.viewport = *viewport;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::GetViewport(D3DVIEWPORT7* viewport) {
-  if (!viewport) return DDERR_INVALIDPARAMS;
-  *viewport = state.viewport;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::BeginScene() {
-  if (inScene) return D3DERR_SCENE_IN_SCENE;
-  inScene = true;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::EndScene() {
-  if (!inScene) return D3DERR_SCENE_NOT_IN_SCENE;
-  inScene = false;
+  FitViewportToTarget();
   return S_OK;
 }
 
@@ -253,107 +149,6 @@ HRESULT SoftwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
   if (clearTarget) colourSurface->ContentChanged();
   if (sampling && clearTarget && count > 0) sampled->AfterDrawing(state.Render(D3DRENDERSTATE_DITHERENABLE) != FALSE);
   if ((flags & D3DCLEAR_ZBUFFER) && !depth) return D3DERR_ZBUFFER_NOTPRESENT;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* matrix) {
-  if (!matrix) return DDERR_INVALIDPARAMS;
-  switch (which) {
-    case D3DTRANSFORMSTATE_WORLD: state.world = *matrix; return S_OK;
-    case D3DTRANSFORMSTATE_VIEW: state.view = *matrix; return S_OK;
-    case D3DTRANSFORMSTATE_PROJECTION: state.projection = *matrix; return S_OK;
-  }
-  return DDERR_INVALIDPARAMS;
-}
-
-HRESULT SoftwareDevice::GetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* matrix) {
-  if (!matrix) return DDERR_INVALIDPARAMS;
-  switch (which) {
-    case D3DTRANSFORMSTATE_WORLD: *matrix = state.world; return S_OK;
-    case D3DTRANSFORMSTATE_VIEW: *matrix = state.view; return S_OK;
-    case D3DTRANSFORMSTATE_PROJECTION: *matrix = state.projection; return S_OK;
-  }
-  return DDERR_INVALIDPARAMS;
-}
-
-HRESULT SoftwareDevice::SetRenderState(D3DRENDERSTATETYPE which, DWORD value) {
-  if (which >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
-  state.renderStates[which] = value;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::GetRenderState(D3DRENDERSTATETYPE which, DWORD* value) {
-  if (which >= D3DRENDERSTATE_COUNT || !value) return DDERR_INVALIDPARAMS;
-  *value = state.renderStates[which];
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE which, DWORD value) {
-  if (stage >= kMaxTextureStages || which >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
-  state.stageStates[stage][which] = value;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE which, DWORD* value) {
-  if (stage >= kMaxTextureStages || which >= D3DTSS_COUNT || !value) return DDERR_INVALIDPARAMS;
-  *value = state.stageStates[stage][which];
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::SetTexture(DWORD stage, IDirectDrawSurface7* texture) {
-  if (stage >= kMaxTextureStages) return DDERR_INVALIDPARAMS;
-  Surface* surface = nullptr;
-  if (texture) {
-    surface = dynamic_cast<Surface*>(texture);
-    if (!surface || !IsColourFormat(surface->Format())) return DDERR_INVALIDPARAMS;
-    surface->AddRef();
-  }
-  if (textures[stage]) textures[stage]->Release();
-  textures[stage] = surface;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::GetTexture(DWORD stage, IDirectDrawSurface7** texture) {
-  if (stage >= kMaxTextureStages || !texture) return DDERR_INVALIDPARAMS;
-  *texture = textures[stage];
-  if (textures[stage]) textures[stage]->AddRef();
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::SetMaterial(const D3DMATERIAL7* material) {
-  if (!material) return DDERR_INVALIDPARAMS;
-  state.material = *material;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::GetMaterial(D3DMATERIAL7* material) {
-  if (!material) return DDERR_INVALIDPARAMS;
-  *material = state.material;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::SetLight(DWORD index, const D3DLIGHT7* light) {
-  if (!light || index >= kMaxLights) return DDERR_INVALIDPARAMS;
-  if (light->dltType < D3DLIGHT_POINT || light->dltType > D3DLIGHT_DIRECTIONAL) return D3DERR_LIGHT_SET_FAILED;
-  state.lights[index] = *light;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::GetLight(DWORD index, D3DLIGHT7* light) {
-  if (!light || index >= kMaxLights) return DDERR_INVALIDPARAMS;
-  *light = state.lights[index];
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::LightEnable(DWORD index, BOOL enable) {
-  if (index >= kMaxLights) return DDERR_INVALIDPARAMS;
-  state.lightEnabled[index] = enable != FALSE;
-  return S_OK;
-}
-
-HRESULT SoftwareDevice::GetLightEnable(DWORD index, BOOL* enabled) {
-  if (!enabled || index >= kMaxLights) return DDERR_INVALIDPARAMS;
-  *enabled = state.lightEnabled[index] ? TRUE : FALSE;
   return S_OK;
 }
 

@@ -16,20 +16,12 @@
 
 namespace {
 
-constexpr PixelFormat kTextureFormats[] = {PixelFormat::Rgb565, PixelFormat::Argb1555, PixelFormat::Argb4444,
-                                           PixelFormat::Xrgb8888, PixelFormat::Argb8888};
 // Vertex and index arrays the device keeps on the GPU; the one used longest ago makes room.
 constexpr std::size_t kKeptArrays = 512;
 
 HardwareDevice*& LatestDevice() {
   static HardwareDevice* latest = nullptr;
   return latest;
-}
-
-bool CanRenderTo(const Surface* surface) {
-  if (!(surface->Caps().dwCaps & DDSCAPS_3DDEVICE)) return false;
-  const PixelFormat format = surface->Format();
-  return format == PixelFormat::Rgb565 || format == PixelFormat::Xrgb8888 || format == PixelFormat::Argb8888;
 }
 
 GLenum BlendFactor(D3DBLEND blend) {
@@ -173,10 +165,9 @@ HRESULT HardwareDevice::Create(IDirect3D7* direct3D, IDirectDrawSurface7* target
 }
 
 HardwareDevice::HardwareDevice(IDirect3D7* direct3D, GpuContext* gpu)
-    : caps(SoftwareDeviceDescription()), direct3D(direct3D), gpu(gpu), gl(std::make_unique<GlStates>()) {
+    : StateKeepingDevice(direct3D, SoftwareDeviceDescription()), gpu(gpu), gl(std::make_unique<GlStates>()) {
   caps.dwDevCaps |= D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_HWTRANSFORMANDLIGHT;
   caps.deviceGUID = IID_IDirect3DTnLHalDevice;
-  direct3D->AddRef();
 }
 
 bool HardwareDevice::OpenGl(std::string* why) {
@@ -235,61 +226,11 @@ HardwareDevice::~HardwareDevice() {
     glDeleteProgram(screenProgram.program);
     glDeleteProgram(copyProgram);
   }
-  for (Surface* texture : textures)
-    if (texture) texture->Release();
-  if (depth) depth->Release();
-  if (target) target->Release();
-  direct3D->Release();
-}
-
-HRESULT HardwareDevice::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-  *object = static_cast<IUnknown*>(static_cast<IDirect3DDevice7*>(this));
-  AddRef();
-  return S_OK;
-}
-
-ULONG HardwareDevice::AddRef() { return ++references; }
-
-ULONG HardwareDevice::Release() {
-  const ULONG remaining = --references;
-  if (remaining == 0) delete this;
-  return remaining;
-}
-
-HRESULT HardwareDevice::GetCaps(D3DDEVICEDESC7* description) {
-  if (!description) return DDERR_INVALIDPARAMS;
-  *description = caps;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) {
-  if (!callback) return DDERR_INVALIDPARAMS;
-  for (PixelFormat format : kTextureFormats) {
-    DDPIXELFORMAT description = DescribePixelFormat(format);
-    if (callback(&description, context) == D3DENUMRET_CANCEL) break;
-  }
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetDirect3D(IDirect3D7** out) {
-  if (!out) return DDERR_INVALIDPARAMS;
-  direct3D->AddRef();
-  *out = direct3D;
-  return S_OK;
 }
 
 void HardwareDevice::BindTarget(Surface* newTarget) {
-  newTarget->AddRef();
-  Surface* newDepth = newTarget->AttachedDepthBuffer();
-  if (newDepth) newDepth->AddRef();
   if (target && target != newTarget) target->ReleaseKeeper(this);
-  if (depth) depth->Release();
-  if (target) target->Release();
-  target = newTarget;
-  depth = newDepth;
+  HoldTarget(newTarget);
   target->SetKeeper(this);
 }
 
@@ -510,49 +451,7 @@ HRESULT HardwareDevice::SetRenderTarget(IDirectDrawSurface7* newTarget, DWORD) {
   BindTarget(surface);
   if (!sameSurface) buffers.memoryVersion = 0;
   if (gpu->MakeCurrent() && !PrepareTarget()) return DDERR_OUTOFVIDEOMEMORY;
-  const D3DVIEWPORT7& viewport = state.viewport;
-  if (std::uint64_t{viewport.dwX} + viewport.dwWidth > static_cast<std::uint64_t>(surface->Width()) ||
-      std::uint64_t{viewport.dwY} + viewport.dwHeight > static_cast<std::uint64_t>(surface->Height()))
-    state.viewport = D3DVIEWPORT7{0, 0, static_cast<DWORD>(surface->Width()), static_cast<DWORD>(surface->Height()),
-                                  viewport.dvMinZ, viewport.dvMaxZ};
-  ++state.version;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetRenderTarget(IDirectDrawSurface7** out) {
-  if (!out) return DDERR_INVALIDPARAMS;
-  target->AddRef();
-  *out = target;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::SetViewport(const D3DVIEWPORT7* viewport) {
-  if (!viewport || viewport->dwWidth == 0 || viewport->dwHeight == 0) return DDERR_INVALIDPARAMS;
-  if (std::uint64_t{viewport->dwX} + viewport->dwWidth > static_cast<std::uint64_t>(target->Width()) ||
-      std::uint64_t{viewport->dwY} + viewport->dwHeight > static_cast<std::uint64_t>(target->Height()))
-    return DDERR_INVALIDPARAMS;
-  if (!(viewport->dvMinZ >= 0.0f && viewport->dvMaxZ <= 1.0f && viewport->dvMinZ <= viewport->dvMaxZ))
-    return DDERR_INVALIDPARAMS;
-  state.viewport = *viewport;
-  ++state.version;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetViewport(D3DVIEWPORT7* viewport) {
-  if (!viewport) return DDERR_INVALIDPARAMS;
-  *viewport = state.viewport;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::BeginScene() {
-  if (inScene) return D3DERR_SCENE_IN_SCENE;
-  inScene = true;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::EndScene() {
-  if (!inScene) return D3DERR_SCENE_NOT_IN_SCENE;
-  inScene = false;
+  FitViewportToTarget();
   return S_OK;
 }
 
@@ -597,114 +496,6 @@ HRESULT HardwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
     target->DrawnElsewhere();
   }
   return result;
-}
-
-HRESULT HardwareDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* matrix) {
-  if (!matrix) return DDERR_INVALIDPARAMS;
-  switch (which) {
-    case D3DTRANSFORMSTATE_WORLD: state.world = *matrix; break;
-    case D3DTRANSFORMSTATE_VIEW: state.view = *matrix; break;
-    case D3DTRANSFORMSTATE_PROJECTION: state.projection = *matrix; break;
-    default: return DDERR_INVALIDPARAMS;
-  }
-  ++state.version;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* matrix) {
-  if (!matrix) return DDERR_INVALIDPARAMS;
-  switch (which) {
-    case D3DTRANSFORMSTATE_WORLD: *matrix = state.world; return S_OK;
-    case D3DTRANSFORMSTATE_VIEW: *matrix = state.view; return S_OK;
-    case D3DTRANSFORMSTATE_PROJECTION: *matrix = state.projection; return S_OK;
-  }
-  return DDERR_INVALIDPARAMS;
-}
-
-HRESULT HardwareDevice::SetRenderState(D3DRENDERSTATETYPE which, DWORD value) {
-  if (which >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
-  if (state.renderStates[which] != value) ++state.version;
-  state.renderStates[which] = value;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetRenderState(D3DRENDERSTATETYPE which, DWORD* value) {
-  if (which >= D3DRENDERSTATE_COUNT || !value) return DDERR_INVALIDPARAMS;
-  *value = state.renderStates[which];
-  return S_OK;
-}
-
-HRESULT HardwareDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE which, DWORD value) {
-  if (stage >= kMaxTextureStages || which >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
-  if (state.stageStates[stage][which] != value) ++state.version;
-  state.stageStates[stage][which] = value;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE which, DWORD* value) {
-  if (stage >= kMaxTextureStages || which >= D3DTSS_COUNT || !value) return DDERR_INVALIDPARAMS;
-  *value = state.stageStates[stage][which];
-  return S_OK;
-}
-
-HRESULT HardwareDevice::SetTexture(DWORD stage, IDirectDrawSurface7* texture) {
-  if (stage >= kMaxTextureStages) return DDERR_INVALIDPARAMS;
-  Surface* surface = nullptr;
-  if (texture) {
-    surface = dynamic_cast<Surface*>(texture);
-    if (!surface || !IsColourFormat(surface->Format())) return DDERR_INVALIDPARAMS;
-    surface->AddRef();
-  }
-  if (textures[stage]) textures[stage]->Release();
-  textures[stage] = surface;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetTexture(DWORD stage, IDirectDrawSurface7** texture) {
-  if (stage >= kMaxTextureStages || !texture) return DDERR_INVALIDPARAMS;
-  *texture = textures[stage];
-  if (textures[stage]) textures[stage]->AddRef();
-  return S_OK;
-}
-
-HRESULT HardwareDevice::SetMaterial(const D3DMATERIAL7* material) {
-  if (!material) return DDERR_INVALIDPARAMS;
-  state.material = *material;
-  ++state.version;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetMaterial(D3DMATERIAL7* material) {
-  if (!material) return DDERR_INVALIDPARAMS;
-  *material = state.material;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::SetLight(DWORD index, const D3DLIGHT7* light) {
-  if (!light || index >= kMaxLights) return DDERR_INVALIDPARAMS;
-  if (light->dltType < D3DLIGHT_POINT || light->dltType > D3DLIGHT_DIRECTIONAL) return D3DERR_LIGHT_SET_FAILED;
-  state.lights[index] = *light;
-  ++state.version;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetLight(DWORD index, D3DLIGHT7* light) {
-  if (!light || index >= kMaxLights) return DDERR_INVALIDPARAMS;
-  *light = state.lights[index];
-  return S_OK;
-}
-
-HRESULT HardwareDevice::LightEnable(DWORD index, BOOL enable) {
-  if (index >= kMaxLights) return DDERR_INVALIDPARAMS;
-  state.lightEnabled[index] = enable != FALSE;
-  ++state.version;
-  return S_OK;
-}
-
-HRESULT HardwareDevice::GetLightEnable(DWORD index, BOOL* enabled) {
-  if (!enabled || index >= kMaxLights) return DDERR_INVALIDPARAMS;
-  *enabled = state.lightEnabled[index] ? TRUE : FALSE;
-  return S_OK;
 }
 
 GLuint HardwareDevice::TextureFor(Surface* texture) {

@@ -13,8 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/d3d/d3d_device.h"
-#include "platform/d3d/device_state.h"
+#include "platform/d3d/state_keeping_device.h"
 #include "platform/ddraw/surface.h"
 #include "platform/gles/gl_api.h"
 #include "platform/gles/gl_programs.h"
@@ -36,41 +35,15 @@ struct HardwareDeviceCounters {
   std::uint64_t readBackBytes = 0;
 };
 
-class HardwareDevice final : public IDirect3DDevice7, public SurfaceKeeper {
+class HardwareDevice final : public StateKeepingDevice, public SurfaceKeeper {
  public:
   // Holds a reference to direct3D and to target (and to target's attached depth buffer). gpu
   // must outlive the device.
   static HRESULT Create(IDirect3D7* direct3D, IDirectDrawSurface7* target, GpuContext* gpu,
                         IDirect3DDevice7** device);
 
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
-
-  HRESULT GetCaps(D3DDEVICEDESC7* description) override;
-  HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override;
-  HRESULT GetDirect3D(IDirect3D7** direct3D) override;
   HRESULT SetRenderTarget(IDirectDrawSurface7* target, DWORD flags) override;
-  HRESULT GetRenderTarget(IDirectDrawSurface7** target) override;
-  HRESULT SetViewport(const D3DVIEWPORT7* viewport) override;
-  HRESULT GetViewport(D3DVIEWPORT7* viewport) override;
-  HRESULT BeginScene() override;
-  HRESULT EndScene() override;
   HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
-  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-  HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
-  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-  HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
-  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override;
-  HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override;
-  HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture) override;
-  HRESULT GetTexture(DWORD stage, IDirectDrawSurface7** texture) override;
-  HRESULT SetMaterial(const D3DMATERIAL7* material) override;
-  HRESULT GetMaterial(D3DMATERIAL7* material) override;
-  HRESULT SetLight(DWORD index, const D3DLIGHT7* light) override;
-  HRESULT GetLight(DWORD index, D3DLIGHT7* light) override;
-  HRESULT LightEnable(DWORD index, BOOL enable) override;
-  HRESULT GetLightEnable(DWORD index, BOOL* enabled) override;
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
                         DWORD flags) override;
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
@@ -85,8 +58,6 @@ class HardwareDevice final : public IDirect3DDevice7, public SurfaceKeeper {
   const HardwareDeviceCounters& Counters() const { return counters; }
   // The device that drew last, for the benchmarks' counts; null when there is none.
   static HardwareDevice* Latest();
-
-  D3DDEVICEDESC7 caps;
 
  private:
   struct TargetBuffers {
@@ -129,14 +100,7 @@ class HardwareDevice final : public IDirect3DDevice7, public SurfaceKeeper {
   // The context was made again after a loss: every GL object is gone and is made anew.
   bool Rebuild();
 
-  ULONG references = 1;
-  IDirect3D7* direct3D;
   GpuContext* gpu;
-  Surface* target = nullptr;  // each of these holds a reference
-  Surface* depth = nullptr;
-  std::array<Surface*, kMaxTextureStages> textures{};
-  DeviceState state;
-  bool inScene = false;
   bool lostUnreported = false, rebuildNeeded = false;
 
   TargetBuffers buffers;
