@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/picture_path.h"
 #include "bench/thread_counts.h"
 #include "platform/d3d/drawing_threads.h"
 #include "platform/ddraw/pixel_format.h"
@@ -32,7 +33,6 @@ namespace {
 
 // Set in the runs the program starts: how many threads draw in that run.
 constexpr const char* kRunVariable = "VELMORA_LLVMPIPE_RUN";
-constexpr const char* kPicturesVariable = "VELMORA_BENCH_PICTURES";
 
 // Row-major, row vectors on the left: read column-major, the same floats are the matrix for column
 // vectors, which is what glLoadMatrixf takes.
@@ -266,17 +266,6 @@ double TimeOurFrame(ReferenceFrame& frame) {
   }
   std::nth_element(times.begin(), times.begin() + kFrames / 2, times.end());
   return times[kFrames / 2];
-}
-
-std::string PicturePath(const char* name) {
-  const char* folder = std::getenv(kPicturesVariable);
-  std::string path = folder && *folder ? folder : ".";
-  char* absolute = realpath(path.c_str(), nullptr);
-  if (absolute) {
-    path = absolute;
-    std::free(absolute);
-  }
-  return path + "/" + name;
 }
 
 // Draws our frame and llvmpipe's once and writes both.

@@ -1,7 +1,7 @@
 #pragma once
-// The demo as it stands once loading is done: its display open full screen at 1024 × 768 × 16
-// on the software device, every texture, track and mesh loaded. Needs the program's real
-// resources linked in.
+// The demo as it stands once loading is done: its display open full screen at 16 bits (by default
+// 1024 × 768 on the software device), every texture, track and mesh loaded. Needs the program's
+// real resources linked in.
 
 #include "app/demo_app.h"
 #include "assets/texture_registry.h"
@@ -10,7 +10,7 @@
 
 class DemoDisplay {
  public:
-  DemoDisplay() {
+  explicit DemoDisplay(GUID device = IID_IDirect3DRGBDevice, DWORD width = 1024, DWORD height = 768) {
     static const bool registered = [] {
       WNDCLASSA windowClass{};
       windowClass.lpfnWndProc = DefWindowProcA;
@@ -21,13 +21,12 @@ class DemoDisplay {
     window = CreateWindowExA(0, "VelmoraDemoDisplay", "demo", WS_DLGFRAME, 0, 0, 640, 480, nullptr, nullptr, nullptr,
                              nullptr);
     demo.window = window;
-    GUID software = IID_IDirect3DRGBDevice;
     ModeInfo mode{};
     mode.dwSize = sizeof mode;
-    mode.dwWidth = 1024;
-    mode.dwHeight = 768;
+    mode.dwWidth = width;
+    mode.dwHeight = height;
     mode.ddpfPixelFormat.dwRGBBitCount = 16;
-    open = SUCCEEDED(display.Open(window, nullptr, &software, &mode, DISPLAY_FULL_SCREEN | DISPLAY_DEPTH_BUFFER));
+    open = SUCCEEDED(display.Open(window, nullptr, &device, &mode, DISPLAY_FULL_SCREEN | DISPLAY_DEPTH_BUFFER));
     if (!open) return;
     demo.device = display.device;
     demo.SetupDeviceResources();
