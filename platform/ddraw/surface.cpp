@@ -163,11 +163,28 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
   return S_OK;
 }
 
+namespace {
+
+SurfaceKeeper*& TextureKeeperSlot() {
+  static SurfaceKeeper* keeper = nullptr;
+  return keeper;
+}
+
+}  // namespace
+
+void Surface::SetTextureKeeper(SurfaceKeeper* newKeeper) { TextureKeeperSlot() = newKeeper; }
+
+SurfaceKeeper* Surface::TextureKeeper() { return TextureKeeperSlot(); }
+
 void Surface::PrepareSamplingCopies() {
-  // Made now, while a texture is being filled (as a rule before the drawing starts), instead of
-  // in the middle of the first frame that draws with it; frames that are not drawn make it
-  // when the first drawn one needs it.
-  if ((caps.dwCaps & DDSCAPS_TEXTURE) && CurrentHost().FramesSeen()) BilinearQuads();
+  if (!(caps.dwCaps & DDSCAPS_TEXTURE)) return;
+  // Taken now, while a texture is being filled (as a rule before the drawing starts), instead
+  // of in the middle of the first frame that draws with it; frames that are not drawn make the
+  // software device's copy when the first drawn one needs it.
+  if (SurfaceKeeper* textureKeeper = TextureKeeperSlot())
+    textureKeeper->TextureFilled(*this);
+  else if (CurrentHost().FramesSeen())
+    BilinearQuads();
 }
 
 HRESULT Surface::IsLost() { return keeper && keeper->Lost(*this) ? DDERR_SURFACELOST : S_OK; }

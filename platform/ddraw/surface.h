@@ -37,6 +37,9 @@ class SurfaceKeeper {
     (void)surface;
     return false;
   }
+  // A texture's pixels were filled in memory (Unlock, Blt): the keeper of textures may take
+  // them now rather than when they are first drawn with.
+  virtual void TextureFilled(Surface& texture) { (void)texture; }
   // The surface is going: let go of whatever is kept for it.
   virtual void Forget(Surface& surface) = 0;
 
@@ -86,6 +89,11 @@ class Surface final : public IDirectDrawSurface7 {
   const DDSCAPS2& Caps() const { return caps; }
   // The first attached depth buffer, or null; no reference added.
   Surface* AttachedDepthBuffer() const;
+
+  // Who takes textures as they are filled (a device that keeps them on the GPU); null when
+  // none does, and textures are prepared for the software device's sampling instead.
+  static void SetTextureKeeper(SurfaceKeeper* keeper);
+  static SurfaceKeeper* TextureKeeper();
 
   // A surface has at most one keeper; a new one takes over from the one before, whose newest
   // pixels are brought to memory first. Released by the keeper it names, which gets its newest

@@ -160,6 +160,7 @@ HRESULT HardwareDevice::Create(IDirect3D7* direct3D, IDirectDrawSurface7* target
     created->Release();
     return DDERR_OUTOFVIDEOMEMORY;
   }
+  Surface::SetTextureKeeper(created);
   *device = created;
   return S_OK;
 }
@@ -211,6 +212,7 @@ bool HardwareDevice::OpenGl(std::string* why) {
 
 HardwareDevice::~HardwareDevice() {
   if (LatestDevice() == this) LatestDevice() = nullptr;
+  if (Surface::TextureKeeper() == this) Surface::SetTextureKeeper(nullptr);
   if (target) target->ReleaseKeeper(this);
   for (auto& [surface, copy] : textureCopies) surface->ReleaseKeeper(this);
   if (gpu->MakeCurrent()) {
@@ -310,20 +312,13 @@ bool HardwareDevice::PrepareTarget() {
 
 // The surface's memory was written since the framebuffer last matched it: send it up.
 void HardwareDevice::BringTargetUp(TargetBuffers& b) {
-  const int width = b.width, height = b.height;
-  auto* argb = reinterpret_cast<std::uint32_t*>(scratch.data());
-  std::uint8_t* rgba = scratch.data() + static_cast<std::size_t>(width) * 4;
   glBindTexture(GL_TEXTURE_2D, b.colour);
   gl->texture = ~0u;
-  for (int y = 0; y < height; ++y) {
-    ToRgba(b.format, target->Row(y), width, argb, rgba);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  }
-  counters.textureBytes += static_cast<std::uint64_t>(width) * height * 4;
+  SendPicture(*target, false);
   if (b.samples) {
     // A multisampled framebuffer cannot be blitted into; the picture is drawn over it instead.
     glBindFramebuffer(GL_FRAMEBUFFER, b.drawFramebuffer);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, b.width, b.height);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
@@ -381,7 +376,10 @@ bool HardwareDevice::Usable() {
     return false;
   }
   if (rebuildNeeded && !(gpu->Remake() && gpu->MakeCurrent() && Rebuild())) return false;
-  if (!gpu->MakeCurrent()) return false;
+  // Current from the first draw of a frame to its Present, where the host may use the context
+  // or another.
+  if (!current && !gpu->MakeCurrent()) return false;
+  current = true;
   LatestDevice() = this;
   if (!PrepareTarget()) return false;
   if (!target->IsDrawnElsewhere() && buffers.memoryVersion != target->ContentVersion()) BringTargetUp(buffers);
@@ -430,6 +428,7 @@ bool HardwareDevice::Present(Surface& surface, int, int) {
   Resolve(buffers);
   const bool shown = gpu->ShowFramebuffer(buffers.framebuffer, buffers.width, buffers.height);
   gl->ForgetBindings();
+  current = false;
   return shown;
 }
 
@@ -504,25 +503,44 @@ GLuint HardwareDevice::TextureFor(Surface* texture) {
   if (added) texture->SetKeeper(this);
   if (!copy.texture) glGenTextures(1, &copy.texture);
   if (copy.version == texture->ContentVersion()) return copy.texture;
-  const int width = texture->Width(), height = texture->Height();
   glBindTexture(GL_TEXTURE_2D, copy.texture);
   gl->texture = copy.texture;
-  if (copy.width != width || copy.height != height) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    copy.width = width;
-    copy.height = height;
-  }
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-  if (scratch.size() < rowBytes * 2) scratch.resize(rowBytes * 2);
-  auto* argb = reinterpret_cast<std::uint32_t*>(scratch.data());
-  std::uint8_t* rgba = scratch.data() + rowBytes;
-  for (int y = 0; y < height; ++y) {
-    ToRgba(texture->Format(), texture->Row(y), width, argb, rgba);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  }
-  counters.textureBytes += rowBytes * height;
+  const bool sized = copy.width == texture->Width() && copy.height == texture->Height();
+  SendPicture(*texture, !sized);
+  copy.width = texture->Width();
+  copy.height = texture->Height();
   copy.version = texture->ContentVersion();
   return copy.texture;
+}
+
+// The surface's pixels into the texture bound now, in one go: 5-6-5 pixels as they lie in
+// memory, every other format as 8-bit RGBA.
+void HardwareDevice::SendPicture(Surface& surface, bool allocate) {
+  const int width = surface.Width(), height = surface.Height();
+  const bool packed565 = surface.Format() == PixelFormat::Rgb565;
+  if (allocate) {
+    glTexImage2D(GL_TEXTURE_2D, 0, packed565 ? GL_RGB565 : GL_RGBA8, width, height, 0, packed565 ? GL_RGB : GL_RGBA,
+                 packed565 ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_BYTE, nullptr);
+  }
+  if (packed565) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, surface.Pitch() / 2);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, surface.Row(0));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    counters.textureBytes += static_cast<std::uint64_t>(width) * height * 2;
+    return;
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  const std::size_t needed = rowBytes * (static_cast<std::size_t>(height) + 1);
+  if (scratch.size() < needed) scratch.resize(needed);
+  auto* argb = reinterpret_cast<std::uint32_t*>(scratch.data());
+  for (int y = 0; y < height; ++y) ToRgba(surface.Format(), surface.Row(y), width, argb, scratch.data() + rowBytes * (y + 1));
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data() + rowBytes);
+  counters.textureBytes += rowBytes * height;
+}
+
+void HardwareDevice::TextureFilled(Surface& texture) {
+  if (gpu->Lost() || rebuildNeeded || !gpu->MakeCurrent()) return;
+  TextureFor(&texture);
 }
 
 // The GPU's copy of an array the program draws from, sent again only when it changed.
@@ -555,8 +573,19 @@ HardwareDevice::VertexCopy* HardwareDevice::SendBytes(const void* data, std::siz
     return &copy;
   }
   // An array the program changed goes up whole, in fresh storage, so that the GPU never waits
-  // for draws still reading the old one: the scenes that change theirs change all of it.
-  if (std::memcmp(bytes, copy.bytes.data(), size) != 0) {
+  // for draws still reading the old one: the scenes that change theirs change all of it. One
+  // that changed the last time is sent without comparing, and compared again now and then, so
+  // that the arrays a scene changes every frame cost no more than sending them.
+  constexpr std::uint32_t kUsesBetweenComparisons = 32;
+  if (copy.changing && ++copy.usesSinceComparison < kUsesBetweenComparisons) {
+    glBufferData(kind, static_cast<GLsizeiptr>(size), bytes, GL_DYNAMIC_DRAW);
+    counters.vertexBytes += size;
+    if (copy.usesSinceComparison + 1 == kUsesBetweenComparisons) std::memcpy(copy.bytes.data(), bytes, size);
+    return &copy;
+  }
+  copy.usesSinceComparison = 0;
+  copy.changing = std::memcmp(bytes, copy.bytes.data(), size) != 0;
+  if (copy.changing) {
     std::memcpy(copy.bytes.data(), bytes, size);
     glBufferData(kind, static_cast<GLsizeiptr>(size), bytes, GL_DYNAMIC_DRAW);
     counters.vertexBytes += size;
@@ -739,7 +768,9 @@ HRESULT HardwareDevice::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const vo
   const DWORD count = indices ? indexCount : vertexCount;
   if (count < 3 || vertexCount == 0 || !CurrentHost().FramesSeen()) return S_OK;
   GLenum mode = type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP : type == D3DPT_TRIANGLEFAN ? GL_TRIANGLE_FAN : GL_TRIANGLES;
-  if (indices && *std::max_element(indices, indices + indexCount) >= vertexCount) {
+  WORD largest = 0;
+  for (DWORD i = 0; indices && i < indexCount; ++i) largest = std::max(largest, indices[i]);
+  if (indices && largest >= vertexCount) {
     // An index past the vertices given would read outside them: its triangles are dropped, as
     // the software device drops them, and the rest drawn as a list in their own winding.
     keptIndices.clear();

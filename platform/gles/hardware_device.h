@@ -54,6 +54,7 @@ class HardwareDevice final : public StateKeepingDevice, public SurfaceKeeper {
   bool Present(Surface& surface, int screenX, int screenY) override;
   bool Lost(Surface& surface) override;
   void Forget(Surface& surface) override;
+  void TextureFilled(Surface& texture) override;
 
   const HardwareDeviceCounters& Counters() const { return counters; }
   // The device that drew last, for the benchmarks' counts; null when there is none.
@@ -77,7 +78,9 @@ class HardwareDevice final : public StateKeepingDevice, public SurfaceKeeper {
   };
   struct VertexCopy {
     GLuint buffer = 0, layout = 0;
-    std::vector<std::uint8_t> bytes;  // what the buffer holds
+    std::vector<std::uint8_t> bytes;  // what the buffer holds, when it was last compared
+    bool changing = false;            // it differed the last time it was compared
+    std::uint32_t usesSinceComparison = 0;
     std::uint64_t lastUse = 0;
   };
   struct GlStates;
@@ -91,6 +94,7 @@ class HardwareDevice final : public StateKeepingDevice, public SurfaceKeeper {
   void Resolve(TargetBuffers& buffers);
   void DeleteTargetBuffers(TargetBuffers& buffers);
   GLuint TextureFor(Surface* texture);
+  void SendPicture(Surface& surface, bool allocate);
   GLuint VertexLayout(VertexCopy& copy, DWORD vertexFormat);
   VertexCopy* SendBytes(const void* data, std::size_t size, GLenum kind, std::unordered_map<const void*, VertexCopy>& cache);
   void ApplyStates(DWORD vertexFormat);
@@ -102,6 +106,7 @@ class HardwareDevice final : public StateKeepingDevice, public SurfaceKeeper {
 
   GpuContext* gpu;
   bool lostUnreported = false, rebuildNeeded = false;
+  bool current = false;  // the context was made current for this frame
 
   TargetBuffers buffers;
   std::unordered_map<Surface*, TextureCopy> textureCopies;
