@@ -2,10 +2,13 @@
 // Running the whole program headless in a test, and reading what the run wrote.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -87,4 +90,31 @@ inline std::filesystem::path FreshFolder(const char* name) {
   }
   made.folders.emplace_back(pattern);
   return made.folders.back();
+}
+
+// A frame a run wrote, as 8-bit RGB rows; empty when it could not be read.
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+inline Frame ReadFrame(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Frame frame;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return frame;
+  image.format = PNG_FORMAT_RGB;
+  frame.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr)) return Frame{};
+  frame.width = static_cast<int>(image.width);
+  frame.height = static_cast<int>(image.height);
+  return frame;
+}
+
+// The file a shot at that demo time is written to.
+inline std::string ShotName(double time) {
+  char name[64];
+  std::snprintf(name, sizeof name, "shot-%g.png", time);
+  return name;
 }

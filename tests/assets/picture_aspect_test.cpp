@@ -1,7 +1,6 @@
 // How the demo's 4:3 pictures meet modes of other shapes, seen in the frames of headless runs.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -15,31 +14,6 @@
 #include "demo_runs.h"
 
 namespace {
-
-struct Frame {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  const std::uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-Frame ReadFrame(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Frame frame;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return frame;
-  image.format = PNG_FORMAT_RGB;
-  frame.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr)) return Frame{};
-  frame.width = static_cast<int>(image.width);
-  frame.height = static_cast<int>(image.height);
-  return frame;
-}
-
-std::string ShotName(double time) {
-  char name[64];
-  std::snprintf(name, sizeof name, "shot-%g.png", time);
-  return name;
-}
 
 const char* Named(PictureAspect aspect) {
   return aspect == PictureAspect::Wide ? "wide" : aspect == PictureAspect::FourByThree ? "4-3" : "stretch";
