@@ -128,6 +128,7 @@ in float colourW;
 in float texCoordScale;
 uniform sampler2D sampler;
 uniform bool textured;
+uniform bool pointSampled;
 uniform int colourOp;
 uniform int alphaOp;
 uniform ivec2 colourArguments;
@@ -150,7 +151,14 @@ vec4 Combine(int op, ivec2 arguments, vec4 texel, vec4 diffuse) {
 
 void main() {
   vec4 diffuse = diffuseW / colourW;
-  vec4 texel = textured ? texture(sampler, texCoordW / texCoordScale) : vec4(1.0);
+  vec2 at = texCoordW / texCoordScale;
+  if (pointSampled) {
+    // Onto a grid of 1/256 texel, as the software device's fixed-point coordinates lie, so that
+    // a coordinate meant to be a whole texel is not taken for the one before it.
+    vec2 steps = vec2(textureSize(sampler, 0)) * 256.0;
+    at = floor(fract(at) * steps + 0.5) / steps;
+  }
+  vec4 texel = textured ? texture(sampler, at) : vec4(1.0);
   vec4 colour = vec4(Combine(colourOp, colourArguments, texel, diffuse).rgb,
                      Combine(alphaOp, alphaArguments, texel, diffuse).a);
   if (addSpecular) colour.rgb = min(colour.rgb + specularW / colourW, vec3(1.0));
@@ -255,6 +263,7 @@ bool BuildDrawingProgram(VertexInput input, DrawingProgram* built, std::string* 
   u.targetSize = at("targetSize");
   u.perspective = at("perspective");
   u.textured = at("textured");
+  u.pointSampled = at("pointSampled");
   u.colourOp = at("colourOp");
   u.alphaOp = at("alphaOp");
   u.colourArguments = at("colourArguments");

@@ -17,7 +17,7 @@ struct DrawingUniforms {
   GLint baseColour, materialAlpha, power, eye;
   GLint lightCount, lightPosition, lightDiffuse, lightSpecular, lightAmbient, lightReach;
   GLint pixelOffset, targetSize, perspective;
-  GLint textured, colourOp, alphaOp, colourArguments, alphaArguments, addSpecular, packing;
+  GLint textured, pointSampled, colourOp, alphaOp, colourArguments, alphaArguments, addSpecular, packing;
   GLint sampler;
 };
 

@@ -96,7 +96,7 @@ void ToRgba(PixelFormat format, const std::uint8_t* source, int width, std::uint
 // The GL states the device last set, so that a draw changes only what differs.
 struct HardwareDevice::GlStates {
   GLuint program = ~0u, texture = ~0u, sampler = ~0u, layout = ~0u, framebuffer = ~0u;
-  int blend = -1, depthTest = -1, cull = -1, depthMask = -1;
+  int blend = -1, depthTest = -1, cull = -1, depthMask = -1, alphaWritten = -1;
   GLenum source = 0, destination = 0, depthFunction = 0, culledFace = 0;
   GLint viewport[4] = {-1, -1, -1, -1}, scissor[4] = {-1, -1, -1, -1};
   float depthRange[2] = {-1.0f, -1.0f};
@@ -468,7 +468,10 @@ HRESULT HardwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
   glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
                (argb >> 24) / 255.0f);
   glClearDepthf(std::isfinite(z) ? std::clamp(z, 0.0f, 1.0f) : 1.0f);
+  // A target without alpha reads as opaque to blending, as the software device reads it: its
+  // framebuffer's alpha is cleared to one and never drawn.
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl->alphaWritten = 1;
   if (clearDepth && gl->depthMask != 1) {
     glDepthMask(GL_TRUE);
     gl->depthMask = 1;
@@ -696,10 +699,12 @@ void HardwareDevice::ApplyStates(DWORD vertexFormat) {
                                 : choices.dither                       ? TargetPacking::Rgb565Dithered
                                                                        : TargetPacking::Rgb565;
   GLint& programPacking = g.packing[mesh ? 0 : 1];
-  const GLint packingCode = static_cast<GLint>(packing) | (textured ? 4 : 0);
+  const bool pointSampled = textured && !choices.bilinearMinify && !choices.bilinearMagnify;
+  const GLint packingCode = static_cast<GLint>(packing) | (textured ? 4 : 0) | (pointSampled ? 8 : 0);
   if (changed(programPacking, packingCode)) {
     glUniform1i(u.packing, static_cast<GLint>(packing));
     glUniform1i(u.textured, textured);
+    glUniform1i(u.pointSampled, pointSampled);
   }
   if (textured) {
     const GLuint texture = TextureFor(textures[0]);
@@ -753,6 +758,9 @@ void HardwareDevice::ApplyStates(DWORD vertexFormat) {
       ++counters.stateChanges;
     }
   }
+
+  const bool alphaKept = target->Format() == PixelFormat::Argb8888;
+  if (changed(g.alphaWritten, alphaKept ? 1 : 0)) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, alphaKept ? GL_TRUE : GL_FALSE);
 
   const bool cull = choices.cull != CullMode::None;
   if (changed(g.cull, cull ? 1 : 0)) cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
