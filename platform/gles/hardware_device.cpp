@@ -370,7 +370,7 @@ bool HardwareDevice::Rebuild() {
 
 // Whether the device can draw now; while its context is lost it draws nothing, and reports the
 // loss at the next Flip.
-bool HardwareDevice::Usable() {
+bool HardwareDevice::Usable(bool targetOverwritten) {
   if (gpu->Lost()) {
     lostUnreported = rebuildNeeded = true;
     return false;
@@ -382,7 +382,12 @@ bool HardwareDevice::Usable() {
   current = true;
   LatestDevice() = this;
   if (!PrepareTarget()) return false;
-  if (!target->IsDrawnElsewhere() && buffers.memoryVersion != target->ContentVersion()) BringTargetUp(buffers);
+  if (!target->IsDrawnElsewhere() && buffers.memoryVersion != target->ContentVersion()) {
+    if (targetOverwritten)
+      buffers.memoryVersion = target->ContentVersion();
+    else
+      BringTargetUp(buffers);
+  }
   const GLuint drawTo = buffers.samples ? buffers.drawFramebuffer : buffers.framebuffer;
   if (gl->framebuffer != drawTo) {
     glBindFramebuffer(GL_FRAMEBUFFER, drawTo);
@@ -459,10 +464,14 @@ HRESULT HardwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
   const bool clearTarget = (flags & D3DCLEAR_TARGET) != 0;
   const bool clearDepth = (flags & D3DCLEAR_ZBUFFER) != 0 && depth;
   const HRESULT result = (flags & D3DCLEAR_ZBUFFER) && !depth ? D3DERR_ZBUFFER_NOTPRESENT : S_OK;
-  if (!CurrentHost().FramesSeen() || !(clearTarget || clearDepth) || !Usable()) return result;
+  if (!CurrentHost().FramesSeen() || !(clearTarget || clearDepth)) return result;
   const D3DVIEWPORT7& viewport = state.viewport;
   const RECT bounds{static_cast<LONG>(viewport.dwX), static_cast<LONG>(viewport.dwY),
                     static_cast<LONG>(viewport.dwX + viewport.dwWidth), static_cast<LONG>(viewport.dwY + viewport.dwHeight)};
+  // A clear of the whole target needs none of what the memory holds sent up first.
+  const bool wholeTarget = clearTarget && rectCount == 0 && bounds.left == 0 && bounds.top == 0 &&
+                           bounds.right == target->Width() && bounds.bottom == target->Height();
+  if (!Usable(wholeTarget)) return result;
   // The target's own colour, as its format holds it.
   const std::uint32_t argb = UnpackArgb(target->Format(), PackArgb(target->Format(), color));
   glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,

@@ -100,7 +100,9 @@ class HardwareDevice final : public StateKeepingDevice, public SurfaceKeeper {
   void ApplyStates(DWORD vertexFormat);
   HRESULT Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD vertexCount,
                const WORD* indices, DWORD indexCount);
-  bool Usable();
+  // targetOverwritten: what comes next covers the whole target, so the memory's pixels need
+  // not go up first.
+  bool Usable(bool targetOverwritten = false);
   // The context was made again after a loss: every GL object is gone and is made anew.
   bool Rebuild();
 
