@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/gles/gpu_context.h"
 #include "platform/host/headless_host.h"
+#include "platform/host/sdl_gpu_context.h"
 #include "platform/host/sdl_keys.h"
 #include "platform/host/window_icon.h"
 #include "platform/win32/resources.h"
@@ -21,6 +23,20 @@ LPARAM PackedPair(int low, int high) { return static_cast<LPARAM>((high & 0xFFFF
 
 }  // namespace
 
+class SdlHost::WindowGpu final : public GpuContext {
+ public:
+  explicit WindowGpu(SdlHost& host) : host(host) {}
+  bool MakeCurrent() override { return host.gl->MakeCurrent(); }
+  bool ShowFramebuffer(unsigned framebuffer, int width, int height) override {
+    return host.ShowGpuFrame(framebuffer, width, height);
+  }
+
+ private:
+  SdlHost& host;
+};
+
+SdlHost::SdlHost(double startSeconds) : start(startSeconds) {}
+
 bool SdlHost::Start() {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
   startCounter = SDL_GetPerformanceCounter();
@@ -32,6 +48,8 @@ bool SdlHost::Start() {
 }
 
 SdlHost::~SdlHost() {
+  gpu.reset();
+  gl.reset();
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (sdlWindow) SDL_DestroyWindow(sdlWindow);
@@ -156,17 +174,49 @@ void SdlHost::Handle(const SDL_Event& event) {
   }
 }
 
+GpuContext* SdlHost::Gpu() {
+  MakeGlWindow();
+  return gpu.get();
+}
+
+void SdlHost::MakeGlWindow() {
+  if (glTried || sdlWindow) return;
+  glTried = true;
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SdlGlContext::RequestAttributes();
+  sdlWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
+  if (sdlWindow) gl = SdlGlContext::Create(sdlWindow, nullptr);
+  SDL_GL_ResetAttributes();
+  if (!gl) {
+    // The window is made again without GL and shown through a renderer.
+    if (sdlWindow) SDL_DestroyWindow(sdlWindow);
+    sdlWindow = nullptr;
+    return;
+  }
+  presentWaits = gl->Vsync();
+  gpu = std::make_unique<WindowGpu>(*this);
+}
+
 void SdlHost::WindowShown(HWND window, const char* title, int width, int height, bool shown) {
-  if (!sdlWindow) {
+  if (!windowClaimed) {
     mainWindow = window;
-    sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                 SDL_WINDOW_HIDDEN);
+    MakeGlWindow();
+    if (sdlWindow) {
+      SDL_SetWindowTitle(sdlWindow, title);
+      SDL_SetWindowSize(sdlWindow, width, height);
+      SDL_SetWindowPosition(sdlWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+      sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_HIDDEN);
+    }
     if (!sdlWindow) return;
+    windowClaimed = true;
     SetIcon();
-    renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
-    SDL_RendererInfo info;
-    presentWaits = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    if (!gl) {
+      renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+      if (!renderer) renderer = SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+      SDL_RendererInfo info;
+      presentWaits = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    }
     ReadRefreshRate();
     int x = 0, y = 0;
     SDL_GetWindowPosition(sdlWindow, &x, &y);
@@ -228,7 +278,14 @@ void SdlHost::EnsureTexture(int width, int height, std::uint32_t format) {
 
 void SdlHost::PresentFrame(const PixelTarget& frame, int, int) {
   // Frames before the start are computed, not shown: the window keeps the loading screen.
-  if (winding || !renderer || !frame.bits) return;
+  if (winding || !frame.bits) return;
+  if (gl) {
+    if (!gl->MakeCurrent()) return;
+    gl->ShowPixels(frame);
+    Presented();
+    return;
+  }
+  if (!renderer) return;
   const bool is565 = frame.bitsPerPixel == 16 && frame.greenMask == 0x07E0;
   const bool isXrgb = frame.bitsPerPixel == 32 && frame.redMask == 0x00FF0000 && frame.blueMask == 0x000000FF;
   const void* pixels = frame.bits;
@@ -252,17 +309,24 @@ void SdlHost::PresentFrame(const PixelTarget& frame, int, int) {
   // Scale to fit, keeping the aspect, on black.
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-  const double scale = std::min(static_cast<double>(outputWidth) / frame.width,
-                                static_cast<double>(outputHeight) / frame.height);
-  SDL_Rect destination;
-  destination.w = static_cast<int>(frame.width * scale);
-  destination.h = static_cast<int>(frame.height * scale);
-  destination.x = (outputWidth - destination.w) / 2;
-  destination.y = (outputHeight - destination.h) / 2;
+  const FittedRectangle fitted = FitKeepingAspect(frame.width, frame.height, outputWidth, outputHeight);
+  const SDL_Rect destination{fitted.x, fitted.y, fitted.width, fitted.height};
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, &destination);
   SDL_RenderPresent(renderer);
+  Presented();
+}
+
+bool SdlHost::ShowGpuFrame(unsigned framebuffer, int width, int height) {
+  // Before the start the device draws nothing, and the window keeps the loading screen.
+  if (winding) return true;
+  gl->Show(framebuffer, width, height);
+  Presented();
+  return true;
+}
+
+void SdlHost::Presented() {
   // The present returns at a refresh: the next frame is due there, not a poll later.
   if (presentWaits) pace.Refresh(UnwoundMicroseconds());
 }
