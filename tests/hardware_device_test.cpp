@@ -430,14 +430,15 @@ const Case kCases[] = {
     {"filters linear, linear", k888, kZ16, Filtered<D3DTFN_LINEAR, D3DTFG_LINEAR>},
     {"filters point minify, linear magnify", k888, kZ16, Filtered<D3DTFN_POINT, D3DTFG_LINEAR>},
     {"filters linear minify, point magnify", k888, kZ16, Filtered<D3DTFN_LINEAR, D3DTFG_POINT>},
+    // The first row and column sample texture coordinate 0 exactly: texel 0, not the opposite
+    // edge's texel wrapped from just below 0.
     {"point-sampled quad from a pixel centre at coordinate 0", k888, kZ16, [](Device* d, const Textures& t) {
        d->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
        d->SetTexture(0, t.smooth);
        DrawScreen(d, D3DPT_TRIANGLESTRIP,
                   {At(31.0f, 3.0f, 0xFFFFFFFF, 0.5f, 0.0f, 0.0f), At(38.0f, 3.0f, 0xFFFFFFFF, 0.5f, 2.0f, 0.0f),
                    At(31.0f, 24.0f, 0xFFFFFFFF, 0.5f, 0.0f, 6.0f), At(38.0f, 24.0f, 0xFFFFFFFF, 0.5f, 2.0f, 6.0f)});
-     }, "the first row and column sample texture coordinate 0 exactly: texel 0 on the software device, the "
-        "opposite edge's texel (wrapped from just below 0) on the hardware device"},
+     }},
     {"wrapped linear", k888, kZ16, [](Device* d, const Textures& t) {
        d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
        d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
@@ -459,9 +460,8 @@ const Case kCases[] = {
     {"blend source colour, inverse source colour", k888, kZ16, BlendedTriangles<D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR>},
     {"blend source alpha, one", k888, kZ16, BlendedTriangles<D3DBLEND_SRCALPHA, D3DBLEND_ONE>},
     {"blend destination alpha, inverse destination alpha", k8888, kZ16, BlendedTriangles<D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA>},
-    {"blend destination alpha on a target without alpha", k888, kZ16, BlendedTriangles<D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA>,
-     "a target without alpha reads as opaque on the software device; the hardware device keeps the alpha drawn "
-     "into its RGBA8 framebuffer and blends with that"},
+    // The target's memory has no alpha: read as opaque.
+    {"blend destination alpha on a target without alpha", k888, kZ16, BlendedTriangles<D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA>},
     {"blend one, one on 16 bits", k565, kZ16, BlendedTriangles<D3DBLEND_ONE, D3DBLEND_ONE>},
     {"blend alpha on 16 bits, dithered", k565, kZ16, [](Device* d, const Textures& t) {
        d->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);

@@ -1,12 +1,13 @@
 // Every scene drawn by the hardware device (on Mesa's llvmpipe, through EGL without a display)
 // against the software device's frame of the same moment, at 1024 × 768 in 32 and 16 bits.
 //
-// Measured (dB, 32-bit / 16-bit): opening 60.6 / 46.4, tunnel 46.7 / 41.7, asteroids 60.9 / 45.8,
-// logo 55.9 / 40.1, morph 57.8 / 50.4, particles 65.0 / 49.1, devil and ring 58.2 / 44.3, ship
-// 63.3 / 56.0 and 59.8 / 54.6, henge 54.1 / 33.1. What differs is rounding: one 5- or 6-bit step
-// in broad bands where a smooth gradient crosses a rounding edge at another place on each device
-// (the henge's sky at 16 bits), and a level or two on the tunnel's walls, which differ along the
-// diagonal of each quad.
+// Measured (dB, 32-bit / 16-bit): opening 51.6 / 44.3, tunnel 46.4 / 41.3, asteroids 46.7 / 42.4,
+// logo 53.6 / 40.0, morph 57.2 / 50.2, particles 63.1 / 48.9, devil and ring 45.7 / 41.4, ship
+// 54.8 / 48.7 and 54.4 / 48.6, henge 48.8 / 33.0. What differs: one 5- or 6-bit step in broad bands
+// where a smooth gradient crosses a rounding edge at another place on each device (the henge's sky
+// at 16 bits), a level or two on the tunnel's walls along the diagonal of each quad, and the
+// texels chosen along the thin lines of point-sampled textures far away (the floor's lattice, the
+// ring's rim), whose coordinates fall on the edge between two texels.
 
 #include <gtest/gtest.h>
 
