@@ -139,6 +139,16 @@ out vec4 fragment;
 
 const int kDither[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
 
+// The texel a point-sampling filter takes, from the coordinate put on a grid of 1/256 texel as
+// the software device's fixed-point coordinates lie, so that a coordinate meant to be a whole
+// texel is not taken for the one before it.
+vec4 PointTexel() {
+  ivec2 size = textureSize(sampler, 0);
+  vec2 steps = vec2(size) * 256.0;
+  ivec2 texel = ivec2(floor(fract(texCoordW / texCoordScale) * steps + 0.5)) / 256;
+  return texelFetch(sampler, texel % size, 0);
+}
+
 vec4 Argument(int which, vec4 texel, vec4 diffuse) { return which == 1 ? texel : diffuse; }
 
 vec4 Combine(int op, ivec2 arguments, vec4 texel, vec4 diffuse) {
@@ -151,14 +161,7 @@ vec4 Combine(int op, ivec2 arguments, vec4 texel, vec4 diffuse) {
 
 void main() {
   vec4 diffuse = diffuseW / colourW;
-  vec2 at = texCoordW / texCoordScale;
-  if (pointSampled) {
-    // Onto a grid of 1/256 texel, as the software device's fixed-point coordinates lie, so that
-    // a coordinate meant to be a whole texel is not taken for the one before it.
-    vec2 steps = vec2(textureSize(sampler, 0)) * 256.0;
-    at = floor(fract(at) * steps + 0.5) / steps;
-  }
-  vec4 texel = textured ? texture(sampler, at) : vec4(1.0);
+  vec4 texel = !textured ? vec4(1.0) : pointSampled ? PointTexel() : texture(sampler, texCoordW / texCoordScale);
   vec4 colour = vec4(Combine(colourOp, colourArguments, texel, diffuse).rgb,
                      Combine(alphaOp, alphaArguments, texel, diffuse).a);
   if (addSpecular) colour.rgb = min(colour.rgb + specularW / colourW, vec3(1.0));

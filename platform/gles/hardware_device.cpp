@@ -525,11 +525,12 @@ GLuint HardwareDevice::TextureFor(Surface* texture) {
   return copy.texture;
 }
 
-// The surface's pixels into the texture bound now, in one go: 5-6-5 pixels as they lie in
-// memory, every other format as 8-bit RGBA.
+// The surface's pixels into the texture bound now, in one go: into a 5-6-5 target as they lie
+// in memory, and as 8-bit RGBA otherwise, widened as the software device widens them (the GL's
+// own widening of 5-6-5 texels rounds differently).
 void HardwareDevice::SendPicture(Surface& surface, bool allocate) {
   const int width = surface.Width(), height = surface.Height();
-  const bool packed565 = surface.Format() == PixelFormat::Rgb565;
+  const bool packed565 = &surface == target && surface.Format() == PixelFormat::Rgb565;
   if (allocate) {
     glTexImage2D(GL_TEXTURE_2D, 0, packed565 ? GL_RGB565 : GL_RGBA8, width, height, 0, packed565 ? GL_RGB : GL_RGBA,
                  packed565 ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_BYTE, nullptr);
