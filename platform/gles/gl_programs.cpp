@@ -139,13 +139,12 @@ out vec4 fragment;
 
 const int kDither[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
 
-// The texel a point-sampling filter takes, from the coordinate put on a grid of 1/256 texel as
-// the software device's fixed-point coordinates lie, so that a coordinate meant to be a whole
-// texel is not taken for the one before it.
+// The texel a point-sampling filter takes, from the coordinate rounded to the software device's
+// fixed-point steps of 1/65536 texel, so that a coordinate meant to be a whole texel is not
+// taken for the one before it.
 vec4 PointTexel() {
   ivec2 size = textureSize(sampler, 0);
-  vec2 steps = vec2(size) * 256.0;
-  ivec2 texel = ivec2(floor(fract(texCoordW / texCoordScale) * steps + 0.5)) / 256;
+  ivec2 texel = ivec2(floor(fract(texCoordW / texCoordScale) * vec2(size) + 0.5 / 65536.0));
   return texelFetch(sampler, texel % size, 0);
 }
 
