@@ -15,7 +15,8 @@ endif()
 # stand-ins here; the portable kernels draw.)
 list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
   "/platform/host/(sdl_|font_lookup|png_file|frame_capture|yuv_frames|capture_progress|output_checks|run_host|headless_run|window_icon|web_main)")
-list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "/platform/(win32/gdi_text|sound/music_module)\\.cpp$")
+# The page's GL context is the canvas's, not EGL's.
+list(FILTER PLATFORM_SOURCES EXCLUDE REGEX "/platform/(win32/gdi_text|sound/music_module|gles/egl_context)\\.cpp$")
 
 add_compile_options(-msimd128 -mbulk-memory)
 add_library(velmora_platform STATIC ${PLATFORM_SOURCES} ${XFILE_TEMPLATES_SOURCE})
@@ -42,7 +43,8 @@ target_link_libraries(velmora PRIVATE velmora_program velmora_resources)
 # frames took 10 to 25 % longer).
 target_link_options(velmora PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['velmora_web_next_frame']"
-  "-sASYNCIFY_REMOVE=['PrimitiveAssembly::*','SoftwareDevice::*','*Scene::*','Surface::*','*Kernel*','DrawMesh*','*PresentFrame*']"
+  "-sASYNCIFY_REMOVE=['PrimitiveAssembly::*','SoftwareDevice::*','*Scene::*','Surface::*','*Kernel*','DrawMesh*','*PresentFrame*','HardwareDevice::*','WebGpuContext::*']"
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=4194304
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']")
 

@@ -217,6 +217,20 @@ void WebHost::WindowDestroyed(HWND window) {
   if (window == mainWindow) mainWindow = nullptr;
 }
 
+GpuContext* WebHost::Gpu() {
+  if (!gpuTried) {
+    gpuTried = true;
+    gpu = WebGpuContext::Create(
+        [this] {
+          const std::uint64_t now = Microseconds();
+          if (!start.Shown(now)) return -1.0;
+          return demoStarted ? static_cast<double>(now - demoStart) / 1e6 : 0.0;
+        },
+        nullptr);
+  }
+  return gpu.get();
+}
+
 void WebHost::SetFullScreen(bool fullScreen, int, int) { velmora_web_full_screen(fullScreen ? 1 : 0); }
 
 void WebHost::PresentFrame(const PixelTarget& frame, int screenX, int screenY) {

@@ -11,12 +11,14 @@
 // with the frame presented last on the canvas, exactly as the headless host would write it.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/host/headless_host.h"
 #include "platform/host/host_options.h"
 #include "platform/host/refresh_clock.h"
 #include "platform/host/start_point.h"
+#include "platform/host/web_gpu_context.h"
 
 // The sizes the page may draw at: the usual ones, and in device pixels the screen's own (for full
 // screen) and the browser window's.
@@ -43,6 +45,9 @@ class WebHost : public HeadlessHost {
   // The setup dialog becomes the page's form (unless the address said ok).
   void RunDialog(HWND dialog) override;
   bool FramesSeen() override { return start.Drawn(Microseconds()); }
+  // WebGL 2 on the page's second canvas, where the browser has it: the hardware device, the
+  // catalogue's first, draws there unless the address asks for another.
+  GpuContext* Gpu() override;
 
  protected:
   void ClockMoved() override;
@@ -76,4 +81,6 @@ class WebHost : public HeadlessHost {
   int musicVolume = -1;
   void SyncMusic();
   double realStart = 0;  // browser milliseconds
+  std::unique_ptr<WebGpuContext> gpu;
+  bool gpuTried = false;
 };

@@ -1,6 +1,7 @@
 // What every test file of the page shares: the site served on a port of its own, Debian's
 // chromium driven by puppeteer-core, and pages opened at an address with their console's errors kept.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import { createRequire } from "node:module";
@@ -58,7 +59,9 @@ export function usePage({ args = [], serving = {} } = {}) {
     session.browser = await puppeteer.launch({
       executablePath: "/usr/bin/chromium",
       headless: true,
-      args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--window-size=1024,800", ...args],
+      // WebGL 2 on SwiftShader where there is no GPU, asked for as chromium wants it to be.
+      args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--window-size=1024,800",
+        "--enable-unsafe-swiftshader", ...args],
     });
   });
   after(async () => {
@@ -79,3 +82,75 @@ export function usePage({ args = [], serving = {} } = {}) {
 }
 
 export const state = (page) => page.evaluate(() => document.body.dataset.state);
+
+// The canvas the page shows: the software device's 2D one, or the hardware device's WebGL one.
+export const kShownScreen = "body:not([data-gl]) #screen, body[data-gl] #screen-gl";
+
+// A picture (an image or a canvas of either kind) as its colour channels, each block × block
+// square's averaged; run in the page.
+function readPicture(source, block) {
+  const scratch = document.createElement("canvas");
+  scratch.width = source.width;
+  scratch.height = source.height;
+  const pen = scratch.getContext("2d");
+  pen.drawImage(source, 0, 0);
+  const pixels = pen.getImageData(0, 0, source.width, source.height).data;
+  const across = Math.floor(source.width / block), down = Math.floor(source.height / block);
+  const channels = new Float64Array(across * down * 3);
+  for (let y = 0; y < down * block; ++y)
+    for (let x = 0; x < across * block; ++x)
+      for (let c = 0; c < 3; ++c)
+        channels[(Math.floor(y / block) * across + Math.floor(x / block)) * 3 + c] += pixels[(y * source.width + x) * 4 + c];
+  return channels.map((sum) => sum / (block * block));
+}
+const withReadPicture = (page) => page.evaluate(`window.readPicture = ${readPicture}`);
+
+// The mean level of the shown canvas's colour channels.
+export async function shownLevel(page) {
+  await withReadPicture(page);
+  return page.evaluate((selector) => {
+    const channels = window.readPicture(document.querySelector(selector), 1);
+    return channels.reduce((sum, value) => sum + value, 0) / channels.length;
+  }, kShownScreen);
+}
+
+// The shown canvas (or a picture taken of it before: shownPng) against a picture (PNG, base64) of
+// the same size, over the colour channels: the largest difference, the mean level of the picture,
+// the PSNR in dB (Infinity when equal), which canvas it was and the demo time the page holds. With
+// block, each picture's block × block squares are averaged first: what a frame shows, without
+// its details.
+export async function compareShown(page, png, { shownPng = null, block = 1 } = {}) {
+  await withReadPicture(page);
+  const result = await page.evaluate(async (png, shownPng, block, selector) => {
+    const decoded = async (data) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      return image;
+    };
+    const image = await decoded(png);
+    const screen = document.querySelector(selector);
+    const shownPicture = shownPng ? await decoded(shownPng) : screen;
+    const expected = window.readPicture(image, block), shown = window.readPicture(shownPicture, block);
+    let largest = 0, sum = 0, squares = 0;
+    for (let i = 0; i < expected.length; ++i) {
+      const difference = Math.abs(expected[i] - shown[i]);
+      largest = Math.max(largest, difference);
+      squares += difference * difference;
+      sum += expected[i];
+    }
+    return { width: shownPicture.width, height: shownPicture.height, expectedWidth: image.width,
+      expectedHeight: image.height, canvas: screen.id, largest, mean: sum / expected.length,
+      meanSquare: squares / expected.length, shot: Number(document.body.dataset.shot) };
+  }, png, shownPng, block, kShownScreen);
+  return { ...result, psnr: 10 * Math.log10((255 * 255) / result.meanSquare) };
+}
+
+// The native program's frame at a demo time (shot: { start, time, mode }), headless on its virtual
+// clock with the given options, written in folder: the PNG as base64.
+export function nativeShot(folder, shot, options = [], env = {}) {
+  execFileSync(program, ["--headless", "--ok", "--sound", "none", "--mode", shot.mode, ...options, "--start",
+    String(shot.start), "--until", String(shot.time + 0.5), "--shots", String(shot.time), "--out", folder],
+    { cwd: folder, stdio: "inherit", env: { ...process.env, ...env } });
+  return fs.readFileSync(path.join(folder, `shot-${shot.time}.png`)).toString("base64");
+}

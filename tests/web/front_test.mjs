@@ -9,7 +9,7 @@ import path from "node:path";
 import { describe, test } from "node:test";
 import zlib from "node:zlib";
 
-import { site, state, usePage } from "./browser_page.mjs";
+import { kShownScreen, shownLevel, site, state, usePage } from "./browser_page.mjs";
 
 const session = usePage();
 const programBytes = () => fs.statSync(path.join(site, "velmora.wasm")).size;
@@ -126,13 +126,7 @@ describe("the front", () => {
     await playFromFront(page);
     await page.waitForFunction(() => window.velmoraMusic.playing, { timeout: 20000 });
     await pause(1000);
-    const shown = await page.evaluate(() => {
-      const screen = document.getElementById("screen");
-      const pixels = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
-      let sum = 0;
-      for (let i = 0; i < pixels.length; i += 4) sum += pixels[i] + pixels[i + 1] + pixels[i + 2];
-      return { mean: sum / (pixels.length * 0.75), music: window.velmoraMusic.player.context.state };
-    });
+    const shown = { mean: await shownLevel(page), music: await page.evaluate(() => window.velmoraMusic.player.context.state) };
     assert.ok(shown.mean > 8, `mean level ${shown.mean}`);
     assert.equal(shown.music, "running");
     assert.equal((await seen(page, "#front")).shown, false);
@@ -240,7 +234,7 @@ describe("the end", () => {
         await playFromFront(page);
         assert.ok(await page.evaluate(() => document.fullscreenElement !== null), "Play takes the whole screen");
         if (ending.control) {
-          await page.click("#screen");
+          await page.click(kShownScreen);
           await page.click("#control-end");
         } else {
           for (const key of ending.keys) await page.keyboard.down(key);
@@ -276,7 +270,7 @@ describe("on a phone", () => {
       await page.tap("#setup-ok");
       await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000 });
       assert.equal((await seen(page, "#controls")).shown, false);
-      await page.tap("#screen");
+      await page.tap(kShownScreen);
       await page.waitForSelector("#controls:not([hidden])");
       for (const control of ["#control-end", "#control-full-screen", "#control-volume", "#control-link"]) {
         const box = await seen(page, control);
@@ -323,7 +317,7 @@ describe("volume", () => {
       }
       await page.waitForFunction(() => window.velmoraMusic.playing, { timeout: 20000 });
       if (controls !== undefined) {
-        await page.click("#screen");
+        await page.click(kShownScreen);
         assert.equal(await page.$eval("#control-volume", (slider) => slider.value), String(form ?? 255));
         await setSlider(page, "#control-volume", controls);
       }
@@ -348,7 +342,7 @@ describe("a link to the moment", () => {
       if (how === "L") {
         await page.keyboard.press("KeyL");
       } else {
-        await page.click("#screen");
+        await page.click(kShownScreen);
         await page.click("#control-link");
       }
       await page.waitForSelector("#notice:not([hidden])");
@@ -366,7 +360,7 @@ describe("a link to the moment", () => {
       // Whoever opens it meets the front, and Play takes the address's choices.
       const opened = await openAt(copied.search);
       await playFromFront(opened.page);
-      assert.deepEqual(await opened.page.$eval("#screen", (screen) => [screen.width, screen.height]), [1280, 720]);
+      assert.deepEqual(await opened.page.$eval(kShownScreen, (screen) => [screen.width, screen.height]), [1280, 720]);
       assert.deepEqual(opened.problems, []);
       await opened.page.close();
     });

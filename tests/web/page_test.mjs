@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { program, root, state, usePage } from "./browser_page.mjs";
+import { compareShown, nativeShot, root, state, usePage } from "./browser_page.mjs";
 
 const session = usePage();
 const open = (query) => session.open(query);
@@ -118,8 +118,8 @@ describe("frames", () => {
   before(() => { shots = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-web-shots-")); });
   after(() => fs.rmSync(shots, { recursive: true, force: true }));
 
-  // Demo time, start and mode of each shot; the native program draws the same on its virtual clock,
-  // pixel for pixel with the kernels the page has (the portable ones).
+  // Demo time, start and mode of each shot; the native program draws the same on its virtual clock
+  // with the software device, pixel for pixel with the kernels the page has (the portable ones).
   const kShots = [
     { start: 20, time: 20.5, mode: "1024x768x16" },
     { start: 150, time: 150.5, mode: "1024x768x16" },
@@ -138,40 +138,17 @@ describe("frames", () => {
     test(`at ${shot.time} s in ${[shot.mode, ...aspect].join(" ")} as the native program draws it`, async () => {
       const folder = path.join(shots, `${shot.time}-${shot.mode}-${shot.aspect ?? "wide"}`.replace(":", "-"));
       fs.mkdirSync(folder);
-      execFileSync(program, ["--headless", "--ok", "--sound", "none", "--mode", shot.mode, ...aspect, "--start", String(shot.start),
-        "--until", String(shot.time + 0.5), "--shots", String(shot.time), "--out", folder],
-        { cwd: folder, stdio: "inherit", env: { ...process.env, VELMORA_KERNELS: "portable" } });
-      const reference = fs.readFileSync(path.join(folder, `shot-${shot.time}.png`)).toString("base64");
+      const reference = nativeShot(folder, shot, aspect, { VELMORA_KERNELS: "portable" });
 
-      const address = `?ok&sound=none&mode=${shot.mode}${shot.aspect ? `&aspect=${shot.aspect}` : ""}`;
+      const address = `?ok&sound=none&device=software&mode=${shot.mode}${shot.aspect ? `&aspect=${shot.aspect}` : ""}`;
       const { page, problems } = await open(`${address}&start=${shot.start}&shot=${shot.time}`);
       await page.waitForFunction(() => document.body.dataset.shot, { timeout: 120000 });
-      const comparison = await page.evaluate(async (png) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${png}`;
-        await image.decode();
-        const scratch = document.createElement("canvas");
-        scratch.width = image.width;
-        scratch.height = image.height;
-        const pen = scratch.getContext("2d");
-        pen.drawImage(image, 0, 0);
-        const expected = pen.getImageData(0, 0, image.width, image.height).data;
-        const screen = document.getElementById("screen");
-        const shown = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
-        let largest = 0, sum = 0;
-        for (let i = 0; i < expected.length; ++i) {
-          if (i % 4 === 3) continue;
-          const difference = Math.abs(expected[i] - shown[i]);
-          largest = Math.max(largest, difference);
-          sum += expected[i];
-        }
-        return { width: screen.width, height: screen.height, expectedWidth: image.width, expectedHeight: image.height,
-          largest, mean: sum / (expected.length * 0.75), shot: Number(document.body.dataset.shot) };
-      }, reference);
+      const comparison = await compareShown(page, reference);
       assert.equal(`${comparison.width}x${comparison.height}`, `${comparison.expectedWidth}x${comparison.expectedHeight}`);
       assert.ok(comparison.shot >= shot.time && comparison.shot < shot.time + 0.01, `held at ${comparison.shot} s`);
       // A frame of the demo, not a blank one.
       assert.ok(comparison.mean > 8, `mean level ${comparison.mean}`);
+      assert.equal(comparison.canvas, "screen");
       assert.equal(comparison.largest, 0, `a channel differs by ${comparison.largest}`);
       assert.deepEqual(problems, []);
       await page.close();

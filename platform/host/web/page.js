@@ -1,11 +1,16 @@
 // The page around the program: its front with Play and the download's progress, the address's
-// choices as its command line, the canvas it draws into, its keys, the setup form, the controls a
+// choices as its command line, the canvases it draws into (2D for the software device's frames,
+// WebGL 2 for the hardware device's), its keys, the setup form, the controls a
 // tap on the picture shows, the card at its end, the music worklet and the page's font for its text.
 import { ChiptuneJsPlayer } from "./chiptune3/chiptune3.js";
 
 const $ = (id) => document.getElementById(id);
 const canvas = $("screen");
 const context = canvas.getContext("2d", { alpha: false });
+// The program makes its own WebGL context on this one.
+const glCanvas = $("screen-gl");
+// How long a lost WebGL context may stay away before the page goes on without it.
+const kRestoreWaitMs = 5000;
 
 function setState(state) { document.body.dataset.state = state; }
 const stateIs = (state) => document.body.dataset.state === state;
@@ -105,14 +110,22 @@ function countedDownload(response) {
 }
 
 const keys = [];
-let frames = 0;
 let image = null;
 let view = null;
 // How the run came to its end, for the card: "end", "key" or "cancel", and the demo time of a key.
 const ending = { how: "end", at: 0 };
 
 const page = {
+  frames: 0,  // shown on either canvas
+  frameShown() {
+    if (page.frames++ === 0) {
+      setState("running");
+      document.body.dataset.shown = "";
+      status("");
+    }
+  },
   present(heap, address, width, height) {
+    delete document.body.dataset.gl;
     if (canvas.width !== width || canvas.height !== height || !image) {
       canvas.width = width;
       canvas.height = height;
@@ -124,11 +137,30 @@ const page = {
       view = new Uint8Array(heap.buffer, address, length);
     image.data.set(view);
     context.putImageData(image, 0, 0);
-    if (frames++ === 0) {
-      setState("running");
-      document.body.dataset.shown = "";
-      status("");
+    page.frameShown();
+  },
+  // The program draws the hardware device's frame (of that demo time) on glCanvas once this returns.
+  glFrame(width, height, seconds) {
+    page.glFrameSeconds = seconds;
+    if (glCanvas.width !== width || glCanvas.height !== height) {
+      glCanvas.width = width;
+      glCanvas.height = height;
     }
+    document.body.dataset.gl = "";
+    page.frameShown();
+  },
+  // The WebGL context is gone for good: the page starts again on the software device, at the
+  // moment it was showing.
+  glGone() {
+    if (page.leaving) return;
+    page.leaving = true;
+    const address = new URLSearchParams(location.search);
+    address.set("device", "software");
+    const seconds = page.demoSeconds();
+    if (seconds !== null && !address.has("shot"))
+      address.set("start", String(Math.min(page.latestStart ?? Infinity, Math.max(0, Math.floor(seconds)))));
+    if (!address.has("ok")) address.set("ok", "");
+    location.replace(`${location.pathname}?${address}`);
   },
   nextKey(heap32, flagsIndex) {
     if (keys.length === 0) return 0;
@@ -305,7 +337,18 @@ function hideControls() {
   clearTimeout(controlsTimer);
   $("controls").hidden = true;
 }
-canvas.addEventListener("click", () => ($("controls").hidden ? showControls() : hideControls()));
+for (const screen of [canvas, glCanvas])
+  screen.addEventListener("click", () => ($("controls").hidden ? showControls() : hideControls()));
+
+// The program hears of a lost context and of its return through emscripten; the page only gives
+// up on one that stays away while the hardware device draws with it.
+let restoreTimer = 0;
+glCanvas.addEventListener("webglcontextlost", () => {
+  clearTimeout(restoreTimer);
+  if (!("gl" in document.body.dataset)) return;
+  restoreTimer = setTimeout(() => page.glGone(), kRestoreWaitMs);
+});
+glCanvas.addEventListener("webglcontextrestored", () => clearTimeout(restoreTimer));
 for (const type of ["pointerdown", "input", "focusin"]) $("controls").addEventListener(type, showControls);
 
 // The demo's own keys: Escape, and X with Alt.
