@@ -13,7 +13,7 @@ constexpr const char* kCanvas = "#screen-gl";
 
 }  // namespace
 
-// Sizes the canvas to the frame (of that demo time) and shows it in place of the 2D one.
+// The frame (of that demo time) is on the canvas: the page shows it in place of the 2D one.
 EM_JS(void, velmora_web_gl_frame, (int width, int height, double seconds), {
   velmoraPage.glFrame(width, height, seconds);
 });
@@ -26,8 +26,9 @@ std::unique_ptr<GpuContext> CreateSurfacelessContext(std::string* why) {
   return nullptr;
 }
 
-std::unique_ptr<WebGpuContext> WebGpuContext::Create(std::function<double()> frameSeconds, std::string* why) {
-  std::unique_ptr<WebGpuContext> made(new WebGpuContext(std::move(frameSeconds)));
+std::unique_ptr<WebGpuContext> WebGpuContext::Create(bool keepFrames, std::function<double()> frameSeconds,
+                                                     std::string* why) {
+  std::unique_ptr<WebGpuContext> made(new WebGpuContext(keepFrames, std::move(frameSeconds)));
   if (!made->Make(why)) return nullptr;
   return made;
 }
@@ -47,9 +48,9 @@ bool WebGpuContext::Make(std::string* why) {
   wanted.depth = false;
   wanted.stencil = false;
   wanted.antialias = false;
-  // The canvas keeps the frame shown last, as the 2D one does, for whatever reads it (a held shot,
-  // a picture of the page) after the browser has shown it.
-  wanted.preserveDrawingBuffer = true;
+  // A held shot stays on the canvas to be read after the browser has shown it; otherwise the
+  // browser may take the drawing buffer for the next frame, saving a copy of each.
+  wanted.preserveDrawingBuffer = keepFrames;
   wanted.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   context = emscripten_webgl_create_context(kCanvas, &wanted);
   if (context <= 0) {
@@ -116,12 +117,15 @@ bool WebGpuContext::ShowFramebuffer(unsigned framebuffer, int width, int height)
   // Before the start the canvas keeps the loading screen; the frame needs no trip through memory.
   const double seconds = frameSeconds();
   if (seconds < 0) return true;
-  velmora_web_gl_frame(width, height, seconds);
+  int canvasWidth = 0, canvasHeight = 0;
+  emscripten_get_canvas_element_size(kCanvas, &canvasWidth, &canvasHeight);
+  if (canvasWidth != width || canvasHeight != height) emscripten_set_canvas_element_size(kCanvas, width, height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   // The canvas's rows count from the bottom: its top row takes the framebuffer's row 0. The
   // canvas is the frame's size; the page scales it with its aspect kept, as it does the 2D one.
   glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  velmora_web_gl_frame(width, height, seconds);
   return true;
 }

@@ -16,10 +16,12 @@
 
 class WebGpuContext final : public GpuContext {
  public:
-  // Null, with the reason in why, where the browser offers no WebGL 2. frameSeconds: the demo time
-  // of the frame being shown, or a negative one while frames are drawn and not shown (before the
-  // start).
-  static std::unique_ptr<WebGpuContext> Create(std::function<double()> frameSeconds, std::string* why);
+  // Null, with the reason in why, where the browser offers no WebGL 2. keepFrames: the canvas keeps
+  // each frame after the browser has shown it, to be read back (a shot run). frameSeconds: the
+  // demo time of the frame being shown, or a negative one while frames are drawn and not shown
+  // (before the start).
+  static std::unique_ptr<WebGpuContext> Create(bool keepFrames, std::function<double()> frameSeconds,
+                                               std::string* why);
   ~WebGpuContext() override;
 
   bool MakeCurrent() override;
@@ -28,10 +30,12 @@ class WebGpuContext final : public GpuContext {
   bool Remake() override;
 
  private:
-  explicit WebGpuContext(std::function<double()> frameSeconds) : frameSeconds(std::move(frameSeconds)) {}
+  WebGpuContext(bool keepFrames, std::function<double()> frameSeconds)
+      : keepFrames(keepFrames), frameSeconds(std::move(frameSeconds)) {}
   bool Make(std::string* why);
   void ListenForLoss();
 
+  bool keepFrames;
   std::function<double()> frameSeconds;
   int context = 0;  // emscripten's handle
   // Set from the page's events, which come while the program gives the browser its turn.

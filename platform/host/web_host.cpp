@@ -221,6 +221,7 @@ GpuContext* WebHost::Gpu() {
   if (!gpuTried) {
     gpuTried = true;
     gpu = WebGpuContext::Create(
+        shotRun,
         [this] {
           const std::uint64_t now = Microseconds();
           if (!start.Shown(now)) return -1.0;

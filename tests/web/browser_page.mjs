@@ -105,13 +105,38 @@ function readPicture(source, block) {
 }
 const withReadPicture = (page) => page.evaluate(`window.readPicture = ${readPicture}`);
 
-// The mean level of the shown canvas's colour channels.
-export async function shownLevel(page) {
+// The next frame either device shows, as a PNG (base64) with its demo time (the page's clock's on
+// the 2D canvas), read as soon as it is on the canvas: the WebGL canvas keeps a frame only until
+// the browser has shown it, except in a shot run.
+export const nextShownFrame = (page) => page.evaluate(() => new Promise((resolve) => {
+  const page = window.velmoraPage, { glFrame, present } = page;
+  const take = (canvas, seconds) => {
+    Object.assign(page, { glFrame, present });
+    resolve({ png: document.getElementById(canvas).toDataURL("image/png").split(",")[1], time: seconds });
+  };
+  page.glFrame = (width, height, seconds) => {
+    glFrame(width, height, seconds);
+    take("screen-gl", seconds);
+  };
+  page.present = (...frame) => {
+    present(...frame);
+    take("screen", page.demoSeconds());
+  };
+}));
+
+// The mean level of the colour channels of the shown canvas, or of a picture of it (PNG, base64).
+export async function shownLevel(page, png = null) {
   await withReadPicture(page);
-  return page.evaluate((selector) => {
-    const channels = window.readPicture(document.querySelector(selector), 1);
+  return page.evaluate(async (selector, png) => {
+    let source = document.querySelector(selector);
+    if (png) {
+      source = new Image();
+      source.src = `data:image/png;base64,${png}`;
+      await source.decode();
+    }
+    const channels = window.readPicture(source, 1);
     return channels.reduce((sum, value) => sum + value, 0) / channels.length;
-  }, kShownScreen);
+  }, kShownScreen, png);
 }
 
 // The shown canvas (or a picture taken of it before: shownPng) against a picture (PNG, base64) of

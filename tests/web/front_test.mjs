@@ -9,7 +9,7 @@ import path from "node:path";
 import { describe, test } from "node:test";
 import zlib from "node:zlib";
 
-import { kShownScreen, shownLevel, site, state, usePage } from "./browser_page.mjs";
+import { kShownScreen, nextShownFrame, shownLevel, site, state, usePage } from "./browser_page.mjs";
 
 const session = usePage();
 const programBytes = () => fs.statSync(path.join(site, "velmora.wasm")).size;
@@ -126,7 +126,7 @@ describe("the front", () => {
     await playFromFront(page);
     await page.waitForFunction(() => window.velmoraMusic.playing, { timeout: 20000 });
     await pause(1000);
-    const shown = { mean: await shownLevel(page), music: await page.evaluate(() => window.velmoraMusic.player.context.state) };
+    const shown = { mean: await shownLevel(page, (await nextShownFrame(page)).png), music: await page.evaluate(() => window.velmoraMusic.player.context.state) };
     assert.ok(shown.mean > 8, `mean level ${shown.mean}`);
     assert.equal(shown.music, "running");
     assert.equal((await seen(page, "#front")).shown, false);

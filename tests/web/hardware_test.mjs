@@ -10,7 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { compareShown, kShownScreen, nativeShot, shownLevel, state, usePage } from "./browser_page.mjs";
+import { compareShown, kShownScreen, nativeShot, nextShownFrame, shownLevel, state, usePage } from "./browser_page.mjs";
 
 const session = usePage();
 // The two drivers' frames of one moment; a frame with a texture missing or a scene a step off
@@ -113,23 +113,8 @@ function loseContextAfter(frames, restoring) {
   watch();
 }
 const framesShown = (page) => page.evaluate(() => window.velmoraPage.frames);
-
-// The next frame the hardware device shows, as a PNG (base64) with its demo time: read when the
-// program comes to show the one after it, since the canvas holds each frame until then.
-const nextFrame = (page) => page.evaluate(() => new Promise((resolve) => {
-  const page = window.velmoraPage, glFrame = page.glFrame;
-  let shownAt = null;
-  page.glFrame = (width, height, seconds) => {
-    if (shownAt !== null) {
-      page.glFrame = glFrame;
-      const png = document.getElementById("screen-gl").toDataURL("image/png").split(",")[1];
-      // The native program shows at a demo time the frame of that time or the one before it.
-      resolve({ png, time: Math.ceil(shownAt * 1000) / 1000 });
-    }
-    shownAt = seconds;
-    glFrame(width, height, seconds);
-  };
-}));
+// The native program shows at a demo time the frame of that time or the one before it.
+const nativeTimed = async (frame) => ({ ...(await frame), time: Math.ceil((await frame).time * 1000) / 1000 });
 
 describe("a lost WebGL context", () => {
   // In real time, where the page gives the browser its turn at each frame (a shot run keeps it
@@ -144,12 +129,12 @@ describe("a lost WebGL context", () => {
     const { page, problems } = await session.open("?ok&sound=none&mode=1024x768x16&start=150",
       { beforeLoad: (opening) => opening.evaluateOnNewDocument(loseContextAfter, 90, true) });
     await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000 });
-    const before = await nextFrame(page);
+    const before = await nativeTimed(nextShownFrame(page));
     await page.waitForFunction(() => window.events.length === 2, { timeout: 20000 });
     const [[lost, framesAtLoss], [restored, framesAtRestore]] = await page.evaluate(() => window.events);
     assert.deepEqual([lost, restored], ["webglcontextlost", "webglcontextrestored"]);
     await page.waitForFunction((frames) => window.velmoraPage.frames > frames + 5, { timeout: 20000 }, framesAtRestore);
-    const later = await nextFrame(page);
+    const later = await nativeTimed(nextShownFrame(page));
     assert.equal(await page.evaluate(() => "gl" in document.body.dataset), true);
     assert.ok(before.time < 151.5 && later.time > before.time, `frames at ${before.time} s and ${later.time} s`);
 

@@ -139,13 +139,8 @@ const page = {
     context.putImageData(image, 0, 0);
     page.frameShown();
   },
-  // The program draws the hardware device's frame (of that demo time) on glCanvas once this returns.
+  // The hardware device's frame (of that demo time) is on glCanvas, which the program sized to it.
   glFrame(width, height, seconds) {
-    page.glFrameSeconds = seconds;
-    if (glCanvas.width !== width || glCanvas.height !== height) {
-      glCanvas.width = width;
-      glCanvas.height = height;
-    }
     document.body.dataset.gl = "";
     page.frameShown();
   },
