@@ -78,7 +78,10 @@ describe("the page's pace", () => {
       await page.close();
     });
 
-    for (const hz of [120, 144]) {
+    // Faster displays with the software device only: here WebGL is SwiftShader, which draws on
+    // the processor beside the page and the timer that plays the display, and on a small or busy
+    // machine holds both back (the display itself then runs slow), which a GPU does not.
+    for (const hz of device === "software" ? [120, 144] : []) {
       test(`60 frames a second on a ${hz} Hz display, ${device} device`, async () => {
         const { page, problems } = await runningDemo(session, device,
           { beforeLoad: (opening) => opening.evaluateOnNewDocument(refreshAt, hz) });
