@@ -355,6 +355,16 @@ bool EncoderFeed::Hand(const PixelTarget& frame) {
   return true;
 }
 
+// Threads that convert a frame, and the chroma rows each task converts: a 3840 × 2160 frame takes
+// one thread 11 ms, more than the demo's 60 frames a second at twice real time leave it.
+constexpr int kConverters = 4;
+constexpr int kConvertedRows = 64;
+
+void EncoderFeed::ConvertRows(void* context, int task) {
+  auto* self = static_cast<EncoderFeed*>(context);
+  ConvertToYuv420Rows(*self->converting, self->yuv.data(), task * kConvertedRows, (task + 1) * kConvertedRows);
+}
+
 void EncoderFeed::Feed() {
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
@@ -362,7 +372,10 @@ void EncoderFeed::Feed() {
     if (count == 0) return;
     Waiting& place = waiting[first];
     lock.unlock();
-    ConvertToYuv420(place.frame, yuv.data());
+    converting = &place.frame;
+    const int chromaRows = (place.frame.height + 1) / 2;
+    converters.Run(std::min(kConverters, CoresWeMayUse()), (chromaRows + kConvertedRows - 1) / kConvertedRows,
+                   ConvertRows, this);
     const bool written = WriteAll(descriptor, yuv.data(), yuv.size());
     lock.lock();
     first = (first + 1) % kWaiting;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/d3d/drawing_threads.h"
 #include "platform/win32/pixel_target.h"
 
 class WavWriter {
@@ -52,6 +53,7 @@ class EncoderFeed {
 
  private:
   void Feed();
+  static void ConvertRows(void* feed, int task);
 
   static constexpr int kWaiting = 3;
   struct Waiting {
@@ -65,6 +67,10 @@ class EncoderFeed {
   std::thread thread;
   int descriptor = -1;
   std::vector<std::uint8_t> yuv;
+  // The frame being converted, a band of rows to a task, by threads of the feed's own: the
+  // drawing threads are busy with the next frame meanwhile.
+  const PixelTarget* converting = nullptr;
+  DrawingThreads converters;
 };
 
 class FrameCapture {

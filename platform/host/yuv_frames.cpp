@@ -1,5 +1,6 @@
 #include "platform/host/yuv_frames.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/host/frame_pixels.h"
@@ -24,15 +25,17 @@ inline std::uint8_t RedDifference(Channels sum) {
   return static_cast<std::uint8_t>((112 * sum.red - 102 * sum.green - 10 * sum.blue + 512 + (128 << 10)) >> 10);
 }
 
-// Chroma columns from firstColumn on; the columns before it are done already.
+// Chroma rows firstRow to endRow − 1, their columns from firstColumn on; the columns before it
+// are done already.
 template <typename Pixels>
-void Convert(const PixelTarget& frame, const Pixels& pixels, std::uint8_t* planes, int firstColumn = 0) {
+void Convert(const PixelTarget& frame, const Pixels& pixels, std::uint8_t* planes, int firstRow, int endRow,
+             int firstColumn = 0) {
   const int width = frame.width, height = frame.height;
   const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
   std::uint8_t* luma = planes;
   std::uint8_t* blue = luma + static_cast<std::size_t>(width) * height;
   std::uint8_t* red = blue + static_cast<std::size_t>(chromaWidth) * chromaHeight;
-  for (int cy = 0; cy < chromaHeight; ++cy) {
+  for (int cy = firstRow; cy < endRow; ++cy) {
     const int y0 = 2 * cy, y1 = y0 + 1 < height ? y0 + 1 : y0;
     const std::uint8_t* top = frame.bits + y0 * frame.pitch;
     const std::uint8_t* bottom = frame.bits + y1 * frame.pitch;
@@ -57,8 +60,9 @@ void Convert(const PixelTarget& frame, const Pixels& pixels, std::uint8_t* plane
 }
 
 #if defined(__SSE2__)
-// Sixteen 5-6-5 pixels of two rows at a time; returns the chroma columns done.
-int Convert565Blocks(const PixelTarget& frame, std::uint8_t* planes) {
+// Sixteen 5-6-5 pixels of two rows at a time, chroma rows firstRow to endRow − 1; returns the
+// chroma columns done.
+int Convert565Blocks(const PixelTarget& frame, std::uint8_t* planes, int firstRow, int endRow) {
   const int width = frame.width, height = frame.height;
   const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
   const int blocks = width / 16;
@@ -91,7 +95,7 @@ int Convert565Blocks(const PixelTarget& frame, std::uint8_t* planes) {
     const __m128i sum = _mm_add_epi32(_mm_madd_epi16(weigh(top, wr, wg, wb), ones), _mm_madd_epi16(weigh(bottom, wr, wg, wb), ones));
     return _mm_srai_epi32(_mm_add_epi32(sum, bias), 10);
   };
-  for (int cy = 0; cy < chromaHeight; ++cy) {
+  for (int cy = firstRow; cy < endRow; ++cy) {
     const int y0 = 2 * cy, y1 = y0 + 1 < height ? y0 + 1 : y0;
     const auto* top = reinterpret_cast<const __m128i*>(frame.bits + y0 * frame.pitch);
     const auto* bottom = reinterpret_cast<const __m128i*>(frame.bits + y1 * frame.pitch);
@@ -121,16 +125,22 @@ std::size_t Yuv420Size(int width, int height) {
          2 * static_cast<std::size_t>((width + 1) / 2) * static_cast<std::size_t>((height + 1) / 2);
 }
 
-void ConvertToYuv420(const PixelTarget& frame, std::uint8_t* planes) {
+void ConvertToYuv420Rows(const PixelTarget& frame, std::uint8_t* planes, int firstRow, int endRow) {
+  endRow = std::min(endRow, (frame.height + 1) / 2);
+  if (firstRow >= endRow) return;
   if (frame_pixels::IsRgb565(frame)) {
     int done = 0;
 #if defined(__SSE2__)
-    done = Convert565Blocks(frame, planes);
+    done = Convert565Blocks(frame, planes, firstRow, endRow);
 #endif
-    Convert(frame, Rgb565{}, planes, done);
+    Convert(frame, Rgb565{}, planes, firstRow, endRow, done);
+  } else if (frame_pixels::IsXrgb8888(frame)) {
+    Convert(frame, Xrgb8888{}, planes, firstRow, endRow);
+  } else {
+    Convert(frame, AnyPixels{&frame}, planes, firstRow, endRow);
   }
-  else if (frame_pixels::IsXrgb8888(frame))
-    Convert(frame, Xrgb8888{}, planes);
-  else
-    Convert(frame, AnyPixels{&frame}, planes);
+}
+
+void ConvertToYuv420(const PixelTarget& frame, std::uint8_t* planes) {
+  ConvertToYuv420Rows(frame, planes, 0, (frame.height + 1) / 2);
 }
