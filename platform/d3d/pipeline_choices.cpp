@@ -56,7 +56,6 @@ PipelineChoices ReadPipelineChoices(const DeviceState& state, bool hasDepthBuffe
                         UsesTexture(combine.alphaOp, combine.alphaArg1, combine.alphaArg2);
   choices.bilinearMinify = state.Stage0(D3DTSS_MINFILTER) == D3DTFN_LINEAR;
   choices.bilinearMagnify = state.Stage0(D3DTSS_MAGFILTER) == D3DTFG_LINEAR;
-  choices.maxAnisotropy = state.Stage0(D3DTSS_MAXANISOTROPY) > 1 ? state.Stage0(D3DTSS_MAXANISOTROPY) : 1;
 
   choices.blend = state.Render(D3DRENDERSTATE_ALPHABLENDENABLE) != FALSE;
   choices.source = BlendOf(state.Render(D3DRENDERSTATE_SRCBLEND), D3DBLEND_ONE);

@@ -15,7 +15,6 @@ struct PipelineChoices {
   CombineState combine;
   bool textureUsed = false;  // stage 0 reads its texture
   bool bilinearMinify = false, bilinearMagnify = false;
-  DWORD maxAnisotropy = 1;
   bool blend = false;
   D3DBLEND source = D3DBLEND_ONE, destination = D3DBLEND_ZERO;
   bool dither = false;  // asked for; it applies to targets with fewer than 8 bits a channel

@@ -1,5 +1,6 @@
 #include "platform/gles/gl_programs.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -10,7 +11,25 @@ namespace {
 // coordinates and the GL at their centres. Colours and the unprojected texture coordinates are
 // carried multiplied by w with w beside them, so that the GL's perspective-correct
 // interpolation gives the screen-linear values the device interpolates.
-const char* const kMeshVertexShader = R"(#version 300 es
+const char* const kVertexOutputs = R"(#version 300 es
+uniform bool perspective;
+out vec4 diffuseW;
+out vec3 specularW;
+out vec2 texCoordW;
+out float colourW;
+out float texCoordScale;
+
+void PassOn(float w, vec4 colour, vec3 highlight, vec2 texCoord) {
+  diffuseW = colour * w;
+  specularW = highlight * w;
+  colourW = w;
+  float scale = perspective ? 1.0 : w;
+  texCoordW = texCoord * scale;
+  texCoordScale = scale;
+}
+)";
+
+const char* const kMeshVertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 4) in vec2 texCoord;
@@ -31,12 +50,6 @@ uniform vec3 lightSpecular[8];
 uniform vec3 lightAmbient[8];
 uniform vec4 lightReach[8];  // range, then the constant, linear and square attenuation
 uniform vec2 pixelOffset;
-uniform bool perspective;
-out vec4 diffuseW;
-out vec3 specularW;
-out vec2 texCoordW;
-out float colourW;
-out float texCoordScale;
 
 void main() {
   vec4 clip = worldViewProjection * vec4(position, 1.0);
@@ -80,38 +93,22 @@ void main() {
     highlight = clamp(highlight, 0.0, 1.0);
   }
   float w = clip.w;
-  diffuseW = colour * w;
-  specularW = highlight * w;
-  colourW = w;
-  float scale = perspective ? 1.0 : w;
-  texCoordW = texCoord * scale;
-  texCoordScale = scale;
+  PassOn(w, colour, highlight, texCoord);
   gl_Position = vec4(clip.x + w * pixelOffset.x, -clip.y + w * pixelOffset.y, 2.0 * clip.z - w, w);
 }
 )";
 
-const char* const kScreenVertexShader = R"(#version 300 es
+const char* const kScreenVertexShader = R"(
 layout(location = 0) in vec4 positionRhw;
 layout(location = 2) in vec4 diffuseBgra;
 layout(location = 3) in vec4 specularBgra;
 layout(location = 4) in vec2 texCoord;
 uniform vec2 targetSize;
-uniform bool perspective;
-out vec4 diffuseW;
-out vec3 specularW;
-out vec2 texCoordW;
-out float colourW;
-out float texCoordScale;
 
 void main() {
   float w = positionRhw.w > 0.0 ? 1.0 / positionRhw.w : 1.0;
   vec2 ndc = (positionRhw.xy + 0.5) * 2.0 / targetSize - 1.0;
-  diffuseW = diffuseBgra.zyxw * w;
-  specularW = specularBgra.zyx * w;
-  colourW = w;
-  float scale = perspective ? 1.0 : w;
-  texCoordW = texCoord * scale;
-  texCoordScale = scale;
+  PassOn(w, diffuseBgra.zyxw, specularBgra.zyx, texCoord);
   gl_Position = vec4(ndc * w, (2.0 * positionRhw.z - 1.0) * w, w);
 }
 )";
@@ -195,9 +192,10 @@ out vec4 fragment;
 void main() { fragment = texture(picture, at); }
 )";
 
-GLuint Compile(GLenum kind, const char* source, std::string* why) {
+// A shader from its source's parts, in order.
+GLuint Compile(GLenum kind, std::initializer_list<const char*> parts, std::string* why) {
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  glShaderSource(shader, static_cast<GLsizei>(parts.size()), parts.begin(), nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -211,10 +209,10 @@ GLuint Compile(GLenum kind, const char* source, std::string* why) {
   return 0;
 }
 
-GLuint Link(const char* vertexSource, const char* fragmentSource, std::string* why) {
-  const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, why);
+GLuint Link(std::initializer_list<const char*> vertexParts, const char* fragmentSource, std::string* why) {
+  const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexParts, why);
   if (!vertex) return 0;
-  const GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, why);
+  const GLuint fragment = Compile(GL_FRAGMENT_SHADER, {fragmentSource}, why);
   if (!fragment) {
     glDeleteShader(vertex);
     return 0;
@@ -241,7 +239,7 @@ GLuint Link(const char* vertexSource, const char* fragmentSource, std::string* w
 
 bool BuildDrawingProgram(VertexInput input, DrawingProgram* built, std::string* why) {
   const GLuint program =
-      Link(input == VertexInput::Mesh ? kMeshVertexShader : kScreenVertexShader, kFragmentShader, why);
+      Link({kVertexOutputs, input == VertexInput::Mesh ? kMeshVertexShader : kScreenVertexShader}, kFragmentShader, why);
   if (!program) return false;
   DrawingUniforms& u = built->uniforms;
   auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
@@ -280,7 +278,7 @@ bool BuildDrawingProgram(VertexInput input, DrawingProgram* built, std::string* 
 }
 
 bool BuildCopyProgram(GLuint* program, GLint* flipUniform, std::string* why) {
-  *program = Link(kCopyVertexShader, kCopyFragmentShader, why);
+  *program = Link({kCopyVertexShader}, kCopyFragmentShader, why);
   if (!*program) return false;
   glUseProgram(*program);
   glUniform1i(glGetUniformLocation(*program, "picture"), 0);

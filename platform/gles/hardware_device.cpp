@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -190,14 +191,13 @@ bool HardwareDevice::OpenGl(std::string* why) {
       glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
       glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
-  if (HasGlExtension("GL_EXT_texture_filter_anisotropic")) {
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largestAnisotropy);
-    const int wanted = ChosenAnisotropy();
-    for (int minify = 0; minify < 2; ++minify)
-      for (int magnify = 0; magnify < 2; ++magnify)
-        if (minify && wanted > 1)
-          glSamplerParameterf(samplers[minify][magnify], GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                              std::min(static_cast<float>(wanted), largestAnisotropy));
+  // The scenes keep their filters at one sample (MAXANISOTROPY 1, the GL's own default); the
+  // viewer may ask for more on the filters that minify.
+  if (ChosenAnisotropy() > 1 && HasGlExtension("GL_EXT_texture_filter_anisotropic")) {
+    float largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    for (const GLuint sampler : samplers[1])
+      glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(static_cast<float>(ChosenAnisotropy()), largest));
   }
   glGetIntegerv(GL_MAX_SAMPLES, &largestSamples);
   glDisable(GL_DITHER);
@@ -611,24 +611,22 @@ GLuint HardwareDevice::VertexLayout(VertexCopy& copy, DWORD vertexFormat) {
   glGenVertexArrays(1, &copy.layout);
   glBindVertexArray(copy.layout);
   glBindBuffer(GL_ARRAY_BUFFER, copy.buffer);
-  if (vertexFormat == MESH_VERTEX_FORMAT) {
-    constexpr GLsizei stride = sizeof(MeshVertex);
-    glEnableVertexAttribArray(kPositionAttribute);
-    glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(kNormalAttribute);
-    glVertexAttribPointer(kNormalAttribute, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
-    glEnableVertexAttribArray(kTexCoordAttribute);
-    glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+  const bool mesh = vertexFormat == MESH_VERTEX_FORMAT;
+  const GLsizei stride = mesh ? sizeof(MeshVertex) : sizeof(ScreenVertex);
+  auto attribute = [stride](GLuint location, GLint size, GLenum type, std::size_t offset) {
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, size, type, type == GL_UNSIGNED_BYTE ? GL_TRUE : GL_FALSE, stride,
+                          reinterpret_cast<void*>(offset));
+  };
+  if (mesh) {
+    attribute(kPositionAttribute, 3, GL_FLOAT, offsetof(MeshVertex, x));
+    attribute(kNormalAttribute, 3, GL_FLOAT, offsetof(MeshVertex, nx));
+    attribute(kTexCoordAttribute, 2, GL_FLOAT, offsetof(MeshVertex, tu));
   } else {
-    constexpr GLsizei stride = sizeof(ScreenVertex);
-    glEnableVertexAttribArray(kPositionAttribute);
-    glVertexAttribPointer(kPositionAttribute, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(kDiffuseAttribute);
-    glVertexAttribPointer(kDiffuseAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
-    glEnableVertexAttribArray(kSpecularAttribute);
-    glVertexAttribPointer(kSpecularAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(20));
-    glEnableVertexAttribArray(kTexCoordAttribute);
-    glVertexAttribPointer(kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
+    attribute(kPositionAttribute, 4, GL_FLOAT, offsetof(ScreenVertex, x));
+    attribute(kDiffuseAttribute, 4, GL_UNSIGNED_BYTE, offsetof(ScreenVertex, diffuse));
+    attribute(kSpecularAttribute, 4, GL_UNSIGNED_BYTE, offsetof(ScreenVertex, specular));
+    attribute(kTexCoordAttribute, 2, GL_FLOAT, offsetof(ScreenVertex, tu));
   }
   gl->layout = copy.layout;
   return copy.layout;

@@ -117,7 +117,6 @@ class HardwareDevice final : public StateKeepingDevice, public SurfaceKeeper {
   GLuint copyProgram = 0;
   GLint copyFlip = -1;
   GLuint samplers[2][2] = {};  // [minify bilinear][magnify bilinear]
-  float largestAnisotropy = 1.0f;
   int largestSamples = 0;
   std::unique_ptr<GlStates> gl;
   std::vector<std::uint8_t> scratch;  // rows on their way to or from the GL
