@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/d3d/drawing_threads.h"
 #include "platform/d3d/software_device.h"
 #include "render/math3d.h"
 #include "support/software_target.h"
@@ -138,6 +139,25 @@ TEST(SoftwareDeviceClear, ClearsTargetAndDepthInsideTheViewport) {
   EXPECT_EQ(noDepth.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00123456, 1.0f, 0),
             D3DERR_ZBUFFER_NOTPRESENT);
   EXPECT_EQ(noDepth.Pixel(0, 0), 0xFF123456u);
+}
+
+// A clear large enough to be shared among the drawing threads, a band of rows each, reaches
+// exactly the rows and columns of its rectangles, whatever their edges are against the bands.
+TEST(SoftwareDeviceClear, ASharedClearKeepsToItsRectangles) {
+  SetDrawingThreadCount(3);
+  SoftwareTarget fixture(700, 400, PixelFormat::Xrgb8888, PixelFormat::Depth32);
+  ASSERT_EQ(fixture.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), S_OK);
+  const D3DRECT rects[] = {{3, 5, 597, 301}, {650, 250, 700, 400}};
+  ASSERT_EQ(fixture.device->Clear(2, rects, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFA0B0C0, 0.0f, 0), S_OK);
+  SetDrawingThreadCount(0);
+  for (int y = 0; y < 400; ++y) {
+    for (int x : {0, 2, 3, 350, 596, 597, 649, 650, 699}) {
+      bool inside = false;
+      for (const D3DRECT& rect : rects) inside |= x >= rect.x1 && x < rect.x2 && y >= rect.y1 && y < rect.y2;
+      ASSERT_EQ(fixture.Pixel(x, y), inside ? 0xFFA0B0C0u : 0xFF102030u) << x << "," << y;
+      ASSERT_EQ(fixture.Depth(x, y), inside ? 0u : 0xFFFFFFFFu) << x << "," << y;
+    }
+  }
 }
 
 // Triangles around a common point, and a fan of slivers: with additive blending each pixel adds

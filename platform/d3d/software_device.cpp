@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/d3d/direct3d.h"
+#include "platform/d3d/drawing_threads.h"
 #include "platform/d3d/picture_quality.h"
 #include "platform/d3d/primitive_assembly.h"
 #include "platform/d3d/supersampling.h"
@@ -31,6 +32,35 @@ void Fill(Surface* surface, const RECT& area, std::uint32_t value) {
   else
     FillRows(surface, area, value);
 }
+
+// A clear of one area of the target and its depth (either may be left out), shared among the
+// drawing threads a band of rows at a time: at 3840 × 2160 × 32 the two are 66 MB, more than one
+// core writes in a frame's time.
+struct ClearJob {
+  Surface* colour;
+  Surface* depth;
+  RECT area;
+  std::uint32_t colourValue, depthValue;
+
+  static void FillBand(void* context, int task) {
+    const auto* job = static_cast<const ClearJob*>(context);
+    RECT band = job->area;
+    band.top += task * kBandRows;
+    band.bottom = std::min<LONG>(band.bottom, band.top + kBandRows);
+    if (job->colour) Fill(job->colour, band, job->colourValue);
+    if (job->depth) Fill(job->depth, band, job->depthValue);
+  }
+
+  void Run() {
+    // Below this many bytes waking the other threads costs more than they save.
+    constexpr std::int64_t kSharedBytes = 256 * 1024;
+    const std::int64_t pixels = std::int64_t{area.right - area.left} * (area.bottom - area.top);
+    const std::int64_t bytes = pixels * ((colour ? BytesPerPixel(colour->Format()) : 0) +
+                                         (depth ? BytesPerPixel(depth->Format()) : 0));
+    const int bands = static_cast<int>((area.bottom - area.top + kBandRows - 1) / kBandRows);
+    SharedDrawingThreads().Run(bytes < kSharedBytes ? 1 : DrawingThreadCount(), bands, FillBand, this);
+  }
+};
 
 }  // namespace
 
@@ -143,8 +173,8 @@ HRESULT SoftwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
     RECT area;
     if (!clearedArea(i, &area)) continue;
     area = RECT{area.left * grid.across, area.top * grid.down, area.right * grid.across, area.bottom * grid.down};
-    if (clearTarget) Fill(colourSurface, area, colourValue);
-    if (clearDepth) Fill(depthSurface, area, depthValue);
+    ClearJob{clearTarget ? colourSurface : nullptr, clearDepth ? depthSurface : nullptr, area, colourValue, depthValue}
+        .Run();
   }
   if (clearTarget) colourSurface->ContentChanged();
   if (sampling && clearTarget && count > 0) sampled->AfterDrawing(state.Render(D3DRENDERSTATE_DITHERENABLE) != FALSE);
