@@ -13,9 +13,11 @@ PrimitiveAssembly::PrimitiveAssembly()
     : clip(new (std::nothrow) ClipVertex[kVertexBatch]),
       screen(new (std::nothrow) RasterVertex[kVertexBatch]),
       outcodes(new (std::nothrow) std::uint32_t[kVertexBatch]),
-      corners(new (std::nothrow) RasterVertex[3 * kTriangleBatch]),
+      clippedCorners(new (std::nothrow) RasterVertex[kClippedCorners]),
+      queued(new (std::nothrow) QueuedTriangle[kTriangleBatch]),
       triangles(new (std::nothrow) TriangleSetup[kTriangleBatch]),
       kept(new (std::nothrow) bool[kTriangleBatch]),
+      bandSpans(new (std::nothrow) BandSpan[kTriangleBatch]),
       bandTriangles(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows * kTriangleBatch]),
       bandTriangleCounts(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows]()) {}
 
@@ -76,6 +78,8 @@ void PrimitiveAssembly::ProcessMeshVertexTask(void* context, int task) {
 }
 
 void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices, std::int64_t first, int count) {
+  // Queued triangles name their corners among the vertices processed before.
+  if (triangleCount > 0) DrawBatch();
   if (meshVertices) {
     // Each vertex is worked out alone, so any share of them among the threads gives the same.
     vertexJob = VertexJob{static_cast<const MeshVertex*>(vertices) + first, count};
@@ -87,17 +91,15 @@ void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices
   }
 }
 
-void PrimitiveAssembly::RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+void PrimitiveAssembly::RasterTriangle(int corner0, int corner1, int corner2) {
   if (threads == 1) {
     TriangleSetup triangle;
-    if (!SetupTriangle(a, b, c, setupOptions, &triangle)) return;
+    if (!SetupTriangle(Corner(corner0), Corner(corner1), Corner(corner2), setupOptions, &triangle)) return;
     DrawTriangleRows(pipeline, triangle, triangle.minY, triangle.maxY);
     return;
   }
-  RasterVertex* three = &corners[3 * triangleCount];
-  three[0] = a;
-  three[1] = b;
-  three[2] = c;
+  queued[triangleCount] = QueuedTriangle{{static_cast<std::uint32_t>(corner0), static_cast<std::uint32_t>(corner1),
+                                          static_cast<std::uint32_t>(corner2)}};
   if (++triangleCount == kTriangleBatch) DrawBatch();
 }
 
@@ -108,8 +110,15 @@ void PrimitiveAssembly::SetUpTriangles(void* context, int task) {
   auto* self = static_cast<PrimitiveAssembly*>(context);
   const int end = std::min(self->triangleCount, (task + 1) * kSetupTask);
   for (int i = task * kSetupTask; i < end; ++i) {
-    const RasterVertex* three = &self->corners[3 * i];
-    self->kept[i] = SetupTriangle(three[0], three[1], three[2], self->setupOptions, &self->triangles[i]);
+    const std::uint32_t* corners = self->queued[i].corners;
+    TriangleSetup& triangle = self->triangles[i];
+    self->kept[i] = SetupTriangle(self->Corner(corners[0]), self->Corner(corners[1]), self->Corner(corners[2]),
+                                  self->setupOptions, &triangle);
+    if (self->kept[i])
+      self->bandSpans[i] = BandSpan{static_cast<std::uint16_t>(triangle.minY / kBandRows),
+                                    static_cast<std::uint16_t>(triangle.maxY / kBandRows),
+                                    static_cast<std::uint32_t>(triangle.maxX - triangle.minX + 1) *
+                                        static_cast<std::uint32_t>(triangle.maxY - triangle.minY + 1)};
   }
 }
 
@@ -132,18 +141,25 @@ void PrimitiveAssembly::DrawBatch() {
                              SetUpTriangles, this);
   for (int i = 0; i < triangleCount; ++i) {
     if (!kept[i]) continue;
-    const TriangleSetup& triangle = triangles[i];
-    batchArea += std::int64_t{triangle.maxX - triangle.minX + 1} * (triangle.maxY - triangle.minY + 1);
-    const int top = triangle.minY / kBandRows, bottom = triangle.maxY / kBandRows;
+    const BandSpan span = bandSpans[i];
+    batchArea += span.area;
+    const int top = span.top, bottom = span.bottom;
     for (int band = top; band <= bottom; ++band)
       bandTriangles[band * kTriangleBatch + bandTriangleCounts[band]++] = static_cast<std::uint16_t>(i);
     firstBand = std::min(firstBand, top);
     lastBand = std::max(lastBand, bottom);
   }
-  if (lastBand >= firstBand)
-    SharedDrawingThreads().Run(batchArea < kSharedArea ? 1 : threads, lastBand - firstBand + 1, DrawBand, this);
+  if (lastBand >= firstBand) {
+    // Band b is task b − first, which the drawing threads share out from thread (b − first) mod
+    // threads on: starting on a multiple of the thread count keeps each band with one thread, and
+    // its rows of the target and depth in that thread's cache, from batch to batch.
+    const int shared = batchArea < kSharedArea ? 1 : threads;
+    firstBand -= firstBand % shared;
+    SharedDrawingThreads().Run(shared, lastBand - firstBand + 1, DrawBand, this);
+  }
   for (int band = firstBand; band <= lastBand; ++band) bandTriangleCounts[band] = 0;
   triangleCount = 0;
+  clippedCount = 0;
   batchArea = 0;
   firstBand = kMaxSharedRows / kBandRows;
   lastBand = -1;
@@ -152,7 +168,7 @@ void PrimitiveAssembly::DrawBatch() {
 void PrimitiveAssembly::DrawTriangle(int i0, int i1, int i2) {
   const std::uint32_t all = outcodes[i0] | outcodes[i1] | outcodes[i2];
   if (all == 0) {
-    RasterTriangle(screen[i0], screen[i1], screen[i2]);
+    RasterTriangle(i0, i1, i2);
     return;
   }
   // Pre-transformed vertices are not clipped; only unusable ones are refused.
@@ -160,9 +176,11 @@ void PrimitiveAssembly::DrawTriangle(int i0, int i1, int i2) {
   ClipVertex polygon[kMaxClippedVertices];
   const int corners = ClipTriangle(clip[i0], clip[i1], clip[i2], vertexSetup.viewport, polygon);
   if (corners < 3) return;
-  RasterVertex projected[kMaxClippedVertices];
-  for (int i = 0; i < corners; ++i) ProjectToScreen(polygon[i], vertexSetup.viewport, &projected[i]);
-  for (int i = 1; i + 1 < corners; ++i) RasterTriangle(projected[0], projected[i], projected[i + 1]);
+  // The polygon's fan goes into one batch, with its corners.
+  if (clippedCount + corners > kClippedCorners || triangleCount + corners - 2 > kTriangleBatch) DrawBatch();
+  const int first = kVertexBatch + clippedCount;
+  for (int i = 0; i < corners; ++i) ProjectToScreen(polygon[i], vertexSetup.viewport, &clippedCorners[clippedCount++]);
+  for (int i = 1; i + 1 < corners; ++i) RasterTriangle(first, first + i, first + i + 1);
 }
 
 HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& surfaces, const DrawCall& call) {
@@ -184,6 +202,7 @@ HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& su
   surfaces.target->ContentChanged();
   if (meshVertices) PrepareVertexSetup(state, &vertexSetup);
   threads = surfaces.target->Height() <= kMaxSharedRows ? DrawingThreadCount() : 1;
+  clippedCount = 0;
   AssembleTriangles(call);
   if (triangleCount > 0) DrawBatch();
   return S_OK;

@@ -38,7 +38,8 @@ class PrimitiveAssembly {
  public:
   PrimitiveAssembly();
   bool Ready() const {
-    return clip && screen && outcodes && corners && triangles && kept && bandTriangles && bandTriangleCounts;
+    return clip && screen && outcodes && clippedCorners && queued && triangles && kept && bandSpans && bandTriangles &&
+           bandTriangleCounts;
   }
 
   HRESULT Draw(const DeviceState& state, const DrawSurfaces& surfaces, const DrawCall& call);
@@ -48,7 +49,10 @@ class PrimitiveAssembly {
   void ProcessVertices(DWORD vertexFormat, const void* vertices, std::int64_t first, int count);
   void AssembleTriangles(const DrawCall& call);
   void DrawTriangle(int i0, int i1, int i2);
-  void RasterTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+  void RasterTriangle(int corner0, int corner1, int corner2);
+  const RasterVertex& Corner(std::uint32_t corner) const {
+    return corner < kVertexBatch ? screen[corner] : clippedCorners[corner - kVertexBatch];
+  }
   void DrawBatch();
   static void ProcessMeshVertexTask(void* assembly, int task);
   static void SetUpTriangles(void* assembly, int task);
@@ -57,12 +61,28 @@ class PrimitiveAssembly {
   std::unique_ptr<ClipVertex[]> clip;
   std::unique_ptr<RasterVertex[]> screen;
   std::unique_ptr<std::uint32_t[]> outcodes;
-  // Triangles waiting for the drawing threads: their corners, three each, set up by the threads
-  // together (kept: whether one is drawn), and then the pixels their bounds cover, and for each
-  // band the triangles that reach into it, in order.
-  std::unique_ptr<RasterVertex[]> corners;
+  // Corners made by clipping, numbered from kVertexBatch on, after the processed vertices.
+  static constexpr int kClippedCorners = 3 * kTriangleBatch;
+  std::unique_ptr<RasterVertex[]> clippedCorners;
+  int clippedCount = 0;
+  // Triangles waiting for the drawing threads: the numbers of their corners, three each, set up
+  // by the threads together (kept: whether one is drawn), and then the pixels their bounds cover,
+  // and for each band the triangles that reach into it, in order. The corners are not copied: a
+  // line of memory the other threads have read costs the gathering thread a miss to write again.
+  struct QueuedTriangle {
+    std::uint32_t corners[3];
+  };
+  std::unique_ptr<QueuedTriangle[]> queued;
   std::unique_ptr<TriangleSetup[]> triangles;
   std::unique_ptr<bool[]> kept;
+  // Each triangle's first and last band and its bounds' area, beside its setup so that sorting
+  // into bands reads a few lines of memory from the threads that set the batch up, not one a
+  // triangle.
+  struct BandSpan {
+    std::uint16_t top, bottom;
+    std::uint32_t area;
+  };
+  std::unique_ptr<BandSpan[]> bandSpans;
   int triangleCount = 0;
   std::int64_t batchArea = 0;
   std::unique_ptr<std::uint16_t[]> bandTriangles;  // kTriangleBatch per band
