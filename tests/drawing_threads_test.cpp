@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "platform/d3d/drawing_threads.h"
+#include "render/math3d.h"
+#include "support/software_target.h"
 #include "tools/devicecheck/reference_frame.h"
 
 namespace {
@@ -46,6 +49,58 @@ TEST_F(DrawingThreadsTest, EveryThreadCountDrawsTheSamePicture) {
     const std::vector<unsigned char> shared = DrawReferenceFrame(threads);
     ASSERT_EQ(shared.size(), oneThread.size());
     EXPECT_EQ(std::memcmp(shared.data(), oneThread.data(), oneThread.size()), 0);
+  }
+}
+
+// Slivers that reach from behind the eye to far above and below the view, each clipped into a
+// fan of several triangles, so that a thread's share of a draw makes more triangles than it has
+// room for and the next round has to begin exactly where it stopped. Added one step of blue each,
+// a triangle lost or drawn twice changes the count in its pixels.
+std::vector<std::uint32_t> DrawClippedSlivers(int threads) {
+  SetDrawingThreadCount(threads);
+  SoftwareTarget fixture(256, 256);
+  fixture.PlainStates();
+  fixture.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  Matrix4 view, projection;
+  BuildLookAt(view, Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(0, 1, 0));
+  BuildProjection(projection, 1.5707964f, 1.0f, 1.0f, 100.0f);
+  fixture.device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+  fixture.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+  IDirectDrawSurface7* step = fixture.MakeTexture(1, 1, PixelFormat::Xrgb8888, {0xFF000001});
+  fixture.device->SetTexture(0, step);
+  fixture.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  fixture.device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  fixture.device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+  fixture.device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+  fixture.device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+  std::vector<MeshVertex> slivers;
+  for (int k = 0; k < 3000; ++k) {
+    const float x = -3.0f + 0.002f * static_cast<float>(k);
+    slivers.push_back(MeshVertex{x, 0.0f, -1.0f, 0, 0, -1, 0, 0});
+    slivers.push_back(MeshVertex{x, 1e6f, 4.0f, 0, 0, -1, 0, 0});
+    slivers.push_back(MeshVertex{x + 0.05f, -1e6f, 4.0f, 0, 0, -1, 0, 0});
+  }
+  EXPECT_EQ(fixture.device->DrawPrimitive(D3DPT_TRIANGLELIST, MESH_VERTEX_FORMAT, slivers.data(),
+                                          static_cast<DWORD>(slivers.size()), 0),
+            S_OK);
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) pixels.push_back(fixture.Pixel(x, y));
+  return pixels;
+}
+
+TEST_F(DrawingThreadsTest, ClippedDrawsAreTheSameOnAnyNumberOfThreads) {
+  const std::vector<std::uint32_t> oneThread = DrawClippedSlivers(1);
+  int covered = 0, deepest = 0;
+  for (std::uint32_t pixel : oneThread) {
+    covered += (pixel & 0xFF) != 0;
+    deepest = std::max(deepest, static_cast<int>(pixel & 0xFF));
+  }
+  ASSERT_GT(covered, 256 * 256 / 2);
+  ASSERT_GT(deepest, 10);
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    EXPECT_EQ(DrawClippedSlivers(threads), oneThread);
   }
 }
 

@@ -12,14 +12,18 @@
 PrimitiveAssembly::PrimitiveAssembly()
     : clip(new (std::nothrow) ClipVertex[kVertexBatch]),
       screen(new (std::nothrow) RasterVertex[kVertexBatch]),
-      outcodes(new (std::nothrow) std::uint32_t[kVertexBatch]),
-      clippedCorners(new (std::nothrow) RasterVertex[kClippedCorners]),
-      queued(new (std::nothrow) QueuedTriangle[kTriangleBatch]),
-      triangles(new (std::nothrow) TriangleSetup[kTriangleBatch]),
-      kept(new (std::nothrow) bool[kTriangleBatch]),
-      bandSpans(new (std::nothrow) BandSpan[kTriangleBatch]),
-      bandTriangles(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows * kTriangleBatch]),
-      bandTriangleCounts(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows]()) {}
+      outcodes(new (std::nothrow) std::uint32_t[kVertexBatch]) {}
+
+bool PrimitiveAssembly::MakeSharedRoom() {
+  if (bandTriangleCounts) return true;
+  triangles.reset(new (std::nothrow) TriangleSetup[kRoundTriangles]);
+  bandSpans.reset(new (std::nothrow) BandSpan[kRoundTriangles]);
+  shares.reset(new (std::nothrow) GatheredShare[kGatherTasks]);
+  bandTriangles.reset(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows * kRoundTriangles]);
+  if (triangles && bandSpans && shares && bandTriangles)
+    bandTriangleCounts.reset(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows]());
+  return bandTriangleCounts != nullptr;
+}
 
 void PrimitiveAssembly::PreparePipeline(const DeviceState& state, const DrawSurfaces& surfaces) {
   Surface* target = surfaces.target;
@@ -78,8 +82,6 @@ void PrimitiveAssembly::ProcessMeshVertexTask(void* context, int task) {
 }
 
 void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices, std::int64_t first, int count) {
-  // Queued triangles name their corners among the vertices processed before.
-  if (triangleCount > 0) DrawBatch();
   if (meshVertices) {
     // Each vertex is worked out alone, so any share of them among the threads gives the same.
     vertexJob = VertexJob{static_cast<const MeshVertex*>(vertices) + first, count};
@@ -91,84 +93,33 @@ void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices
   }
 }
 
-void PrimitiveAssembly::RasterTriangle(int corner0, int corner1, int corner2) {
-  if (threads == 1) {
-    TriangleSetup triangle;
-    if (!SetupTriangle(Corner(corner0), Corner(corner1), Corner(corner2), setupOptions, &triangle)) return;
-    DrawTriangleRows(pipeline, triangle, triangle.minY, triangle.maxY);
-    return;
+bool PrimitiveAssembly::TriangleSource::Corners(std::int64_t t, int* i0, int* i1, int* i2) const {
+  std::int64_t a, b, c;
+  if (type == D3DPT_TRIANGLELIST) {
+    a = 3 * t, b = 3 * t + 1, c = 3 * t + 2;
+  } else if (type == D3DPT_TRIANGLESTRIP) {
+    // Every other triangle of a strip runs the other way round; its first two swap to keep the winding.
+    a = t, b = t + 1, c = t + 2;
+    if (t & 1) std::swap(a, b);
+  } else {
+    a = 0, b = t + 1, c = t + 2;
   }
-  queued[triangleCount] = QueuedTriangle{{static_cast<std::uint32_t>(corner0), static_cast<std::uint32_t>(corner1),
-                                          static_cast<std::uint32_t>(corner2)}};
-  if (++triangleCount == kTriangleBatch) DrawBatch();
+  if (indices) {
+    // 16-bit indices reach at most 65536 vertices; indices beyond the array drop their triangle.
+    a = indices[a], b = indices[b], c = indices[c];
+    if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return false;
+  }
+  *i0 = static_cast<int>(a);
+  *i1 = static_cast<int>(b);
+  *i2 = static_cast<int>(c);
+  return true;
 }
 
-// Triangles a task sets up.
-constexpr int kSetupTask = 32;
-
-void PrimitiveAssembly::SetUpTriangles(void* context, int task) {
-  auto* self = static_cast<PrimitiveAssembly*>(context);
-  const int end = std::min(self->triangleCount, (task + 1) * kSetupTask);
-  for (int i = task * kSetupTask; i < end; ++i) {
-    const std::uint32_t* corners = self->queued[i].corners;
-    TriangleSetup& triangle = self->triangles[i];
-    self->kept[i] = SetupTriangle(self->Corner(corners[0]), self->Corner(corners[1]), self->Corner(corners[2]),
-                                  self->setupOptions, &triangle);
-    if (self->kept[i])
-      self->bandSpans[i] = BandSpan{static_cast<std::uint16_t>(triangle.minY / kBandRows),
-                                    static_cast<std::uint16_t>(triangle.maxY / kBandRows),
-                                    static_cast<std::uint32_t>(triangle.maxX - triangle.minX + 1) *
-                                        static_cast<std::uint32_t>(triangle.maxY - triangle.minY + 1)};
-  }
-}
-
-void PrimitiveAssembly::DrawBand(void* context, int task) {
-  const auto* self = static_cast<const PrimitiveAssembly*>(context);
-  const PixelPipeline& pipeline = self->pipeline;
-  const int band = self->firstBand + task;
-  const std::uint16_t* list = &self->bandTriangles[band * kTriangleBatch];
-  for (int i = 0; i < self->bandTriangleCounts[band]; ++i) {
-    DrawTriangleRows(pipeline, self->triangles[list[i]], band * kBandRows, band * kBandRows + kBandRows - 1);
-  }
-}
-
-void PrimitiveAssembly::DrawBatch() {
-  // Waking the other threads costs about as much as drawing a few thousand pixels, or setting up
-  // a few dozen triangles.
-  constexpr std::int64_t kSharedArea = 4096;
-  constexpr int kSharedSetup = 2 * kSetupTask;
-  SharedDrawingThreads().Run(triangleCount < kSharedSetup ? 1 : threads, (triangleCount + kSetupTask - 1) / kSetupTask,
-                             SetUpTriangles, this);
-  for (int i = 0; i < triangleCount; ++i) {
-    if (!kept[i]) continue;
-    const BandSpan span = bandSpans[i];
-    batchArea += span.area;
-    const int top = span.top, bottom = span.bottom;
-    for (int band = top; band <= bottom; ++band)
-      bandTriangles[band * kTriangleBatch + bandTriangleCounts[band]++] = static_cast<std::uint16_t>(i);
-    firstBand = std::min(firstBand, top);
-    lastBand = std::max(lastBand, bottom);
-  }
-  if (lastBand >= firstBand) {
-    // Band b is task b − first, which the drawing threads share out from thread (b − first) mod
-    // threads on: starting on a multiple of the thread count keeps each band with one thread, and
-    // its rows of the target and depth in that thread's cache, from batch to batch.
-    const int shared = batchArea < kSharedArea ? 1 : threads;
-    firstBand -= firstBand % shared;
-    SharedDrawingThreads().Run(shared, lastBand - firstBand + 1, DrawBand, this);
-  }
-  for (int band = firstBand; band <= lastBand; ++band) bandTriangleCounts[band] = 0;
-  triangleCount = 0;
-  clippedCount = 0;
-  batchArea = 0;
-  firstBand = kMaxSharedRows / kBandRows;
-  lastBand = -1;
-}
-
-void PrimitiveAssembly::DrawTriangle(int i0, int i1, int i2) {
+template <typename Emit>
+void PrimitiveAssembly::ClipAndProject(int i0, int i1, int i2, Emit&& emit) const {
   const std::uint32_t all = outcodes[i0] | outcodes[i1] | outcodes[i2];
   if (all == 0) {
-    RasterTriangle(i0, i1, i2);
+    emit(screen[i0], screen[i1], screen[i2]);
     return;
   }
   // Pre-transformed vertices are not clipped; only unusable ones are refused.
@@ -176,11 +127,109 @@ void PrimitiveAssembly::DrawTriangle(int i0, int i1, int i2) {
   ClipVertex polygon[kMaxClippedVertices];
   const int corners = ClipTriangle(clip[i0], clip[i1], clip[i2], vertexSetup.viewport, polygon);
   if (corners < 3) return;
-  // The polygon's fan goes into one batch, with its corners.
-  if (clippedCount + corners > kClippedCorners || triangleCount + corners - 2 > kTriangleBatch) DrawBatch();
-  const int first = kVertexBatch + clippedCount;
-  for (int i = 0; i < corners; ++i) ProjectToScreen(polygon[i], vertexSetup.viewport, &clippedCorners[clippedCount++]);
-  for (int i = 1; i + 1 < corners; ++i) RasterTriangle(first, first + i, first + i + 1);
+  RasterVertex projected[kMaxClippedVertices];
+  for (int i = 0; i < corners; ++i) ProjectToScreen(polygon[i], vertexSetup.viewport, &projected[i]);
+  for (int i = 1; i + 1 < corners; ++i) emit(projected[0], projected[i], projected[i + 1]);
+}
+
+void PrimitiveAssembly::DrawNow(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+  TriangleSetup triangle;
+  if (!SetupTriangle(a, b, c, setupOptions, &triangle)) return;
+  DrawTriangleRows(pipeline, triangle, triangle.minY, triangle.maxY);
+}
+
+void PrimitiveAssembly::DrawTriangles(const TriangleSource& source) {
+  if (threads > 1) {
+    DrawShared(source);
+    return;
+  }
+  for (std::int64_t t = 0; t < source.count; ++t) {
+    int i0, i1, i2;
+    if (!source.Corners(t, &i0, &i1, &i2)) continue;
+    ClipAndProject(i0, i1, i2, [this](const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+      DrawNow(a, b, c);
+    });
+  }
+}
+
+void PrimitiveAssembly::GatherTask(void* context, int task) {
+  auto* self = static_cast<PrimitiveAssembly*>(context);
+  const Round& round = self->round;
+  const TriangleSource& source = *round.source;
+  const std::int64_t first = round.first + std::int64_t{task} * round.perTask;
+  const std::int64_t end = std::min(source.count, first + round.perTask);
+  TriangleSetup* setups = &self->triangles[task * kGatherRoom];
+  BandSpan* spans = &self->bandSpans[task * kGatherRoom];
+  int count = 0;
+  auto setUp = [&](const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+    TriangleSetup& triangle = setups[count];
+    if (!SetupTriangle(a, b, c, self->setupOptions, &triangle)) return;
+    spans[count++] = BandSpan{static_cast<std::uint16_t>(triangle.minY / kBandRows),
+                              static_cast<std::uint16_t>(triangle.maxY / kBandRows),
+                              static_cast<std::uint32_t>(triangle.maxX - triangle.minX + 1) *
+                                  static_cast<std::uint32_t>(triangle.maxY - triangle.minY + 1)};
+  };
+  std::int64_t t = first;
+  // Room for the most a clipped triangle makes.
+  for (; t < end && count + kMaxClippedVertices - 2 <= kGatherRoom; ++t) {
+    int i0, i1, i2;
+    if (source.Corners(t, &i0, &i1, &i2)) self->ClipAndProject(i0, i1, i2, setUp);
+  }
+  self->shares[task] = GatheredShare{count, t - first};
+}
+
+void PrimitiveAssembly::DrawBand(void* context, int task) {
+  const auto* self = static_cast<const PrimitiveAssembly*>(context);
+  const int band = self->firstBand + task;
+  const std::uint16_t* list = &self->bandTriangles[band * kRoundTriangles];
+  for (int i = 0; i < self->bandTriangleCounts[band]; ++i)
+    DrawTriangleRows(self->pipeline, self->triangles[list[i]], band * kBandRows, band * kBandRows + kBandRows - 1);
+}
+
+void PrimitiveAssembly::DrawShared(const TriangleSource& source) {
+  // Waking the other threads costs about as much as drawing a few thousand pixels, or setting up
+  // a few dozen triangles.
+  constexpr std::int64_t kSharedArea = 4096;
+  constexpr std::int64_t kSharedSetup = 64;
+  constexpr std::int64_t kFewestPerTask = 16;
+  for (std::int64_t first = 0; first < source.count;) {
+    const std::int64_t left = source.count - first;
+    const int perTask = static_cast<int>(std::clamp<std::int64_t>((left + 2 * threads - 1) / (2 * threads),
+                                                                  kFewestPerTask, kGatherInput));
+    const int tasks = static_cast<int>(std::min<std::int64_t>(kGatherTasks, (left + perTask - 1) / perTask));
+    round = Round{&source, first, perTask};
+    SharedDrawingThreads().Run(left < kSharedSetup ? 1 : threads, tasks, GatherTask, this);
+
+    // Sorted into bands in the order they are drawn, up to the first task that ran out of room.
+    std::int64_t next = std::min(source.count, first + std::int64_t{tasks} * perTask), area = 0;
+    int top = kMaxSharedRows / kBandRows, bottom = -1;
+    for (int task = 0; task < tasks; ++task) {
+      const GatheredShare share = shares[task];
+      for (int i = task * kGatherRoom; i < task * kGatherRoom + share.count; ++i) {
+        const BandSpan span = bandSpans[i];
+        area += span.area;
+        for (int band = span.top; band <= span.bottom; ++band)
+          bandTriangles[band * kRoundTriangles + bandTriangleCounts[band]++] = static_cast<std::uint16_t>(i);
+        top = std::min<int>(top, span.top);
+        bottom = std::max<int>(bottom, span.bottom);
+      }
+      const std::int64_t taskFirst = first + std::int64_t{task} * perTask;
+      if (share.consumed < std::min<std::int64_t>(perTask, source.count - taskFirst)) {
+        next = taskFirst + share.consumed;
+        break;
+      }
+    }
+    if (bottom >= top) {
+      // Band b is task b − first, which the drawing threads share out from thread (b − first) mod
+      // threads on: starting on a multiple of the thread count keeps each band with one thread, and
+      // its rows of the target and depth in that thread's cache, from round to round.
+      const int shared = area < kSharedArea ? 1 : threads;
+      firstBand = top - top % shared;
+      SharedDrawingThreads().Run(shared, bottom - firstBand + 1, DrawBand, this);
+      for (int band = top; band <= bottom; ++band) bandTriangleCounts[band] = 0;
+    }
+    first = next;
+  }
 }
 
 HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& surfaces, const DrawCall& call) {
@@ -202,44 +251,26 @@ HRESULT PrimitiveAssembly::Draw(const DeviceState& state, const DrawSurfaces& su
   surfaces.target->ContentChanged();
   if (meshVertices) PrepareVertexSetup(state, &vertexSetup);
   threads = surfaces.target->Height() <= kMaxSharedRows ? DrawingThreadCount() : 1;
-  clippedCount = 0;
+  if (threads > 1 && !MakeSharedRoom()) threads = 1;
   AssembleTriangles(call);
-  if (triangleCount > 0) DrawBatch();
   return S_OK;
 }
 
 void PrimitiveAssembly::AssembleTriangles(const DrawCall& call) {
-  auto drawWinding = [&](std::int64_t triangleIndex, int i0, int i1, int i2) {
-    if (call.type == D3DPT_TRIANGLESTRIP && (triangleIndex & 1))
-      DrawTriangle(i1, i0, i2);
-    else
-      DrawTriangle(i0, i1, i2);
+  auto triangleCount = [&](std::int64_t vertices) {
+    return call.type == D3DPT_TRIANGLELIST ? vertices / 3 : std::max<std::int64_t>(vertices - 2, 0);
   };
-
   if (call.indices) {
-    // 16-bit indices reach at most 65536 vertices; indices beyond the array drop their triangle.
     const int count = static_cast<int>(std::min<DWORD>(call.vertexCount, kVertexBatch));
     ProcessVertices(call.vertexFormat, call.vertices, 0, count);
-    const WORD* index = call.indices;
-    const std::int64_t indexCount = call.indexCount;
-    auto valid = [&](int a, int b, int c) { return a < count && b < count && c < count; };
-    if (call.type == D3DPT_TRIANGLELIST) {
-      for (std::int64_t i = 0; i + 2 < indexCount; i += 3)
-        if (valid(index[i], index[i + 1], index[i + 2])) DrawTriangle(index[i], index[i + 1], index[i + 2]);
-    } else if (call.type == D3DPT_TRIANGLESTRIP) {
-      for (std::int64_t i = 0; i + 2 < indexCount; ++i)
-        if (valid(index[i], index[i + 1], index[i + 2])) drawWinding(i, index[i], index[i + 1], index[i + 2]);
-    } else {
-      for (std::int64_t i = 1; i + 1 < indexCount; ++i)
-        if (valid(index[0], index[i], index[i + 1])) DrawTriangle(index[0], index[i], index[i + 1]);
-    }
+    DrawTriangles(TriangleSource{call.type, call.indices, count, triangleCount(call.indexCount)});
     return;
   }
 
   const std::int64_t vertexCount = call.vertexCount;
   if (call.type == D3DPT_TRIANGLEFAN) {
     ProcessVertices(call.vertexFormat, call.vertices, 0, static_cast<int>(vertexCount));
-    for (int i = 1; i + 1 < vertexCount; ++i) DrawTriangle(0, i, i + 1);
+    DrawTriangles(TriangleSource{call.type, nullptr, static_cast<int>(vertexCount), triangleCount(vertexCount)});
     return;
   }
   // Lists in pieces of whole triangles; strips in pieces that overlap by two vertices and start
@@ -249,12 +280,11 @@ void PrimitiveAssembly::AssembleTriangles(const DrawCall& call) {
   for (std::int64_t first = 0; first + 2 < vertexCount;) {
     const int count = static_cast<int>(std::min(piece, vertexCount - first));
     ProcessVertices(call.vertexFormat, call.vertices, first, count);
+    DrawTriangles(TriangleSource{call.type, nullptr, count, triangleCount(count)});
     if (strip) {
-      for (int i = 0; i + 2 < count; ++i) drawWinding(i, i, i + 1, i + 2);
       first += count - 2 - ((count - 2) & 1);
       if (count < piece) break;
     } else {
-      for (int i = 0; i + 2 < count; i += 3) DrawTriangle(i, i + 1, i + 2);
       first += count;
     }
   }

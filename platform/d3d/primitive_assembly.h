@@ -29,65 +29,76 @@ struct DrawCall {
 
 // Vertices processed in one go; larger non-indexed draws are processed in pieces.
 constexpr int kVertexBatch = 65536;
-// Triangles the drawing threads set up together before they share out their pixels, and the
-// tallest target whose bands they share (taller ones are drawn by one thread).
-constexpr int kTriangleBatch = 512;
+// The tallest target whose bands the drawing threads share (taller ones are drawn by one thread).
 constexpr int kMaxSharedRows = 4096;
 
 class PrimitiveAssembly {
  public:
   PrimitiveAssembly();
-  bool Ready() const {
-    return clip && screen && outcodes && clippedCorners && queued && triangles && kept && bandSpans && bandTriangles &&
-           bandTriangleCounts;
-  }
+  bool Ready() const { return clip && screen && outcodes; }
 
   HRESULT Draw(const DeviceState& state, const DrawSurfaces& surfaces, const DrawCall& call);
 
  private:
+  // A draw's triangles, numbered in the order they are drawn.
+  struct TriangleSource {
+    D3DPRIMITIVETYPE type;
+    const WORD* indices;  // null: the vertices in order
+    int vertexCount;      // indices from here on drop their triangle
+    std::int64_t count;
+    // Triangle t's vertices, in the winding it is drawn with; false when one is out of range.
+    bool Corners(std::int64_t t, int* i0, int* i1, int* i2) const;
+  };
+  // A round of shared drawing: the drawing threads gather the triangles from `first` on, each
+  // task `perTask` of them in order (clipping, setting up and bounding them), into its own room
+  // of kGatherRoom setups; then the round's triangles, sorted into bands in task order, are drawn
+  // a band a task. A task that runs out of room stops early, and the next round begins there.
+  static constexpr int kGatherTasks = 16;
+  static constexpr int kGatherInput = 256;
+  static constexpr int kGatherRoom = 512;
+  static constexpr int kRoundTriangles = kGatherTasks * kGatherRoom;
+  struct BandSpan {
+    std::uint16_t top, bottom;
+    std::uint32_t area;
+  };
+  struct alignas(64) GatheredShare {
+    int count;              // triangles set up
+    std::int64_t consumed;  // of the task's share of the source
+  };
+  struct Round {
+    const TriangleSource* source;
+    std::int64_t first;
+    int perTask;
+  };
+
   void PreparePipeline(const DeviceState& state, const DrawSurfaces& surfaces);
   void ProcessVertices(DWORD vertexFormat, const void* vertices, std::int64_t first, int count);
   void AssembleTriangles(const DrawCall& call);
-  void DrawTriangle(int i0, int i1, int i2);
-  void RasterTriangle(int corner0, int corner1, int corner2);
-  const RasterVertex& Corner(std::uint32_t corner) const {
-    return corner < kVertexBatch ? screen[corner] : clippedCorners[corner - kVertexBatch];
-  }
-  void DrawBatch();
+  void DrawTriangles(const TriangleSource& source);
+  void DrawShared(const TriangleSource& source);
+  // Calls emit(a, b, c) for each triangle that reaches the screen of the one with these
+  // vertices: itself, or the fan of what clipping leaves.
+  template <typename Emit>
+  void ClipAndProject(int i0, int i1, int i2, Emit&& emit) const;
+  void DrawNow(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c);
+  bool MakeSharedRoom();
   static void ProcessMeshVertexTask(void* assembly, int task);
-  static void SetUpTriangles(void* assembly, int task);
+  static void GatherTask(void* assembly, int task);
   static void DrawBand(void* assembly, int task);
 
   std::unique_ptr<ClipVertex[]> clip;
   std::unique_ptr<RasterVertex[]> screen;
   std::unique_ptr<std::uint32_t[]> outcodes;
-  // Corners made by clipping, numbered from kVertexBatch on, after the processed vertices.
-  static constexpr int kClippedCorners = 3 * kTriangleBatch;
-  std::unique_ptr<RasterVertex[]> clippedCorners;
-  int clippedCount = 0;
-  // Triangles waiting for the drawing threads: the numbers of their corners, three each, set up
-  // by the threads together (kept: whether one is drawn), and then the pixels their bounds cover,
-  // and for each band the triangles that reach into it, in order. The corners are not copied: a
-  // line of memory the other threads have read costs the gathering thread a miss to write again.
-  struct QueuedTriangle {
-    std::uint32_t corners[3];
-  };
-  std::unique_ptr<QueuedTriangle[]> queued;
+  // For shared drawing, made when first needed: the round's setups (task k's from k·kGatherRoom
+  // on) and their bands, what each task gathered, and for each band the triangles that reach
+  // into it, in order.
   std::unique_ptr<TriangleSetup[]> triangles;
-  std::unique_ptr<bool[]> kept;
-  // Each triangle's first and last band and its bounds' area, beside its setup so that sorting
-  // into bands reads a few lines of memory from the threads that set the batch up, not one a
-  // triangle.
-  struct BandSpan {
-    std::uint16_t top, bottom;
-    std::uint32_t area;
-  };
   std::unique_ptr<BandSpan[]> bandSpans;
-  int triangleCount = 0;
-  std::int64_t batchArea = 0;
-  std::unique_ptr<std::uint16_t[]> bandTriangles;  // kTriangleBatch per band
+  std::unique_ptr<GatheredShare[]> shares;
+  std::unique_ptr<std::uint16_t[]> bandTriangles;  // kRoundTriangles per band
   std::unique_ptr<std::uint16_t[]> bandTriangleCounts;
-  int firstBand = kMaxSharedRows / kBandRows, lastBand = -1;  // none while the batch is empty
+  Round round{};
+  int firstBand = 0;
   int threads = 1;
   VertexSetup vertexSetup{};
   SetupOptions setupOptions{};
