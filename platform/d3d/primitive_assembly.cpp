@@ -93,26 +93,34 @@ void PrimitiveAssembly::ProcessVertices(DWORD vertexFormat, const void* vertices
   }
 }
 
-bool PrimitiveAssembly::TriangleSource::Corners(std::int64_t t, int* i0, int* i1, int* i2) const {
-  std::int64_t a, b, c;
-  if (type == D3DPT_TRIANGLELIST) {
-    a = 3 * t, b = 3 * t + 1, c = 3 * t + 2;
-  } else if (type == D3DPT_TRIANGLESTRIP) {
+template <typename Each>
+std::int64_t PrimitiveAssembly::ForEachTriangle(const TriangleSource& source, std::int64_t first, std::int64_t end,
+                                                Each&& each) {
+  // One loop for each kind of draw, so that the kind is not asked again for every triangle.
+  auto run = [&](auto corners) {
+    std::int64_t t = first;
+    for (; t < end; ++t) {
+      std::int64_t a, b, c;
+      corners(t, &a, &b, &c);
+      if (source.indices) {
+        // 16-bit indices reach at most 65536 vertices; indices beyond the array drop their triangle.
+        a = source.indices[a], b = source.indices[b], c = source.indices[c];
+        if (a >= source.vertexCount || b >= source.vertexCount || c >= source.vertexCount) continue;
+      }
+      if (!each(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c))) break;
+    }
+    return t;
+  };
+  if (source.type == D3DPT_TRIANGLELIST)
+    return run([](std::int64_t t, std::int64_t* a, std::int64_t* b, std::int64_t* c) {
+      *a = 3 * t, *b = 3 * t + 1, *c = 3 * t + 2;
+    });
+  if (source.type == D3DPT_TRIANGLESTRIP)
     // Every other triangle of a strip runs the other way round; its first two swap to keep the winding.
-    a = t, b = t + 1, c = t + 2;
-    if (t & 1) std::swap(a, b);
-  } else {
-    a = 0, b = t + 1, c = t + 2;
-  }
-  if (indices) {
-    // 16-bit indices reach at most 65536 vertices; indices beyond the array drop their triangle.
-    a = indices[a], b = indices[b], c = indices[c];
-    if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return false;
-  }
-  *i0 = static_cast<int>(a);
-  *i1 = static_cast<int>(b);
-  *i2 = static_cast<int>(c);
-  return true;
+    return run([](std::int64_t t, std::int64_t* a, std::int64_t* b, std::int64_t* c) {
+      *a = t + (t & 1), *b = t + 1 - (t & 1), *c = t + 2;
+    });
+  return run([](std::int64_t t, std::int64_t* a, std::int64_t* b, std::int64_t* c) { *a = 0, *b = t + 1, *c = t + 2; });
 }
 
 template <typename Emit>
@@ -143,13 +151,12 @@ void PrimitiveAssembly::DrawTriangles(const TriangleSource& source) {
     DrawShared(source);
     return;
   }
-  for (std::int64_t t = 0; t < source.count; ++t) {
-    int i0, i1, i2;
-    if (!source.Corners(t, &i0, &i1, &i2)) continue;
+  ForEachTriangle(source, 0, source.count, [this](int i0, int i1, int i2) {
     ClipAndProject(i0, i1, i2, [this](const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
       DrawNow(a, b, c);
     });
-  }
+    return true;
+  });
 }
 
 void PrimitiveAssembly::GatherTask(void* context, int task) {
@@ -169,13 +176,13 @@ void PrimitiveAssembly::GatherTask(void* context, int task) {
                               static_cast<std::uint32_t>(triangle.maxX - triangle.minX + 1) *
                                   static_cast<std::uint32_t>(triangle.maxY - triangle.minY + 1)};
   };
-  std::int64_t t = first;
-  // Room for the most a clipped triangle makes.
-  for (; t < end && count + kMaxClippedVertices - 2 <= kGatherRoom; ++t) {
-    int i0, i1, i2;
-    if (source.Corners(t, &i0, &i1, &i2)) self->ClipAndProject(i0, i1, i2, setUp);
-  }
-  self->shares[task] = GatheredShare{count, t - first};
+  // Room for the most a clipped triangle makes, before each triangle.
+  const std::int64_t next = ForEachTriangle(source, first, end, [&](int i0, int i1, int i2) {
+    if (count + kMaxClippedVertices - 2 > kGatherRoom) return false;
+    self->ClipAndProject(i0, i1, i2, setUp);
+    return true;
+  });
+  self->shares[task] = GatheredShare{count, next - first};
 }
 
 void PrimitiveAssembly::DrawBand(void* context, int task) {

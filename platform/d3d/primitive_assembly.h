@@ -46,9 +46,12 @@ class PrimitiveAssembly {
     const WORD* indices;  // null: the vertices in order
     int vertexCount;      // indices from here on drop their triangle
     std::int64_t count;
-    // Triangle t's vertices, in the winding it is drawn with; false when one is out of range.
-    bool Corners(std::int64_t t, int* i0, int* i1, int* i2) const;
   };
+  // Calls each(i0, i1, i2) with the vertices of triangles first .. end − 1 in turn, in the winding
+  // each is drawn with, leaving out those with an index out of range, until it returns false;
+  // returns the next triangle's number.
+  template <typename Each>
+  static std::int64_t ForEachTriangle(const TriangleSource& source, std::int64_t first, std::int64_t end, Each&& each);
   // A round of shared drawing: the drawing threads gather the triangles from `first` on, each
   // task `perTask` of them in order (clipping, setting up and bounding them), into its own room
   // of kGatherRoom setups; then the round's triangles, sorted into bands in task order, are drawn
