@@ -17,11 +17,10 @@ PrimitiveAssembly::PrimitiveAssembly()
 bool PrimitiveAssembly::MakeSharedRoom() {
   if (bandTriangleCounts) return true;
   triangles.reset(new (std::nothrow) TriangleSetup[kRoundTriangles]);
-  bandSpans.reset(new (std::nothrow) BandSpan[kRoundTriangles]);
   shares.reset(new (std::nothrow) GatheredShare[kGatherTasks]);
-  bandTriangles.reset(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows * kRoundTriangles]);
-  if (triangles && bandSpans && shares && bandTriangles)
-    bandTriangleCounts.reset(new (std::nothrow) std::uint16_t[kMaxSharedRows / kBandRows]());
+  bandTriangles.reset(new (std::nothrow) std::uint16_t[kGatherTasks * kBands * kGatherRoom]);
+  if (triangles && shares && bandTriangles)
+    bandTriangleCounts.reset(new (std::nothrow) std::uint16_t[kGatherTasks * kBands]());
   return bandTriangleCounts != nullptr;
 }
 
@@ -166,15 +165,22 @@ void PrimitiveAssembly::GatherTask(void* context, int task) {
   const std::int64_t first = round.first + std::int64_t{task} * round.perTask;
   const std::int64_t end = std::min(source.count, first + round.perTask);
   TriangleSetup* setups = &self->triangles[task * kGatherRoom];
-  BandSpan* spans = &self->bandSpans[task * kGatherRoom];
+  std::uint16_t* lists = &self->bandTriangles[task * kBands * kGatherRoom];
+  std::uint16_t* counts = &self->bandTriangleCounts[task * kBands];
+  GatheredShare& share = self->shares[task];
+  for (int band = share.top; band <= share.bottom; ++band) counts[band] = 0;
+  share = GatheredShare{};
   int count = 0;
   auto setUp = [&](const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
     TriangleSetup& triangle = setups[count];
     if (!SetupTriangle(a, b, c, self->setupOptions, &triangle)) return;
-    spans[count++] = BandSpan{static_cast<std::uint16_t>(triangle.minY / kBandRows),
-                              static_cast<std::uint16_t>(triangle.maxY / kBandRows),
-                              static_cast<std::uint32_t>(triangle.maxX - triangle.minX + 1) *
-                                  static_cast<std::uint32_t>(triangle.maxY - triangle.minY + 1)};
+    const int top = triangle.minY / kBandRows, bottom = triangle.maxY / kBandRows;
+    for (int band = top; band <= bottom; ++band)
+      lists[band * kGatherRoom + counts[band]++] = static_cast<std::uint16_t>(count);
+    share.top = std::min(share.top, top);
+    share.bottom = std::max(share.bottom, bottom);
+    share.area += std::int64_t{triangle.maxX - triangle.minX + 1} * (triangle.maxY - triangle.minY + 1);
+    ++count;
   };
   // Room for the most a clipped triangle makes, before each triangle.
   const std::int64_t next = ForEachTriangle(source, first, end, [&](int i0, int i1, int i2) {
@@ -182,15 +188,19 @@ void PrimitiveAssembly::GatherTask(void* context, int task) {
     self->ClipAndProject(i0, i1, i2, setUp);
     return true;
   });
-  self->shares[task] = GatheredShare{count, next - first};
+  share.consumed = next - first;
 }
 
 void PrimitiveAssembly::DrawBand(void* context, int task) {
   const auto* self = static_cast<const PrimitiveAssembly*>(context);
   const int band = self->firstBand + task;
-  const std::uint16_t* list = &self->bandTriangles[band * kRoundTriangles];
-  for (int i = 0; i < self->bandTriangleCounts[band]; ++i)
-    DrawTriangleRows(self->pipeline, self->triangles[list[i]], band * kBandRows, band * kBandRows + kBandRows - 1);
+  for (int gathered = 0; gathered < self->roundTasks; ++gathered) {
+    const std::uint16_t* list = &self->bandTriangles[(gathered * kBands + band) * kGatherRoom];
+    const TriangleSetup* setups = &self->triangles[gathered * kGatherRoom];
+    const int count = self->bandTriangleCounts[gathered * kBands + band];
+    for (int i = 0; i < count; ++i)
+      DrawTriangleRows(self->pipeline, setups[list[i]], band * kBandRows, band * kBandRows + kBandRows - 1);
+  }
 }
 
 void PrimitiveAssembly::DrawShared(const TriangleSource& source) {
@@ -207,22 +217,19 @@ void PrimitiveAssembly::DrawShared(const TriangleSource& source) {
     round = Round{&source, first, perTask};
     SharedDrawingThreads().Run(left < kSharedSetup ? 1 : threads, tasks, GatherTask, this);
 
-    // Sorted into bands in the order they are drawn, up to the first task that ran out of room.
+    // The round draws the tasks' triangles up to the first task that ran out of room.
     std::int64_t next = std::min(source.count, first + std::int64_t{tasks} * perTask), area = 0;
-    int top = kMaxSharedRows / kBandRows, bottom = -1;
+    int top = kBands, bottom = -1;
+    roundTasks = tasks;
     for (int task = 0; task < tasks; ++task) {
-      const GatheredShare share = shares[task];
-      for (int i = task * kGatherRoom; i < task * kGatherRoom + share.count; ++i) {
-        const BandSpan span = bandSpans[i];
-        area += span.area;
-        for (int band = span.top; band <= span.bottom; ++band)
-          bandTriangles[band * kRoundTriangles + bandTriangleCounts[band]++] = static_cast<std::uint16_t>(i);
-        top = std::min<int>(top, span.top);
-        bottom = std::max<int>(bottom, span.bottom);
-      }
+      const GatheredShare& share = shares[task];
+      area += share.area;
+      top = std::min(top, share.top);
+      bottom = std::max(bottom, share.bottom);
       const std::int64_t taskFirst = first + std::int64_t{task} * perTask;
       if (share.consumed < std::min<std::int64_t>(perTask, source.count - taskFirst)) {
         next = taskFirst + share.consumed;
+        roundTasks = task + 1;
         break;
       }
     }
@@ -233,7 +240,6 @@ void PrimitiveAssembly::DrawShared(const TriangleSource& source) {
       const int shared = area < kSharedArea ? 1 : threads;
       firstBand = top - top % shared;
       SharedDrawingThreads().Run(shared, bottom - firstBand + 1, DrawBand, this);
-      for (int band = top; band <= bottom; ++band) bandTriangleCounts[band] = 0;
     }
     first = next;
   }

@@ -60,13 +60,11 @@ class PrimitiveAssembly {
   static constexpr int kGatherInput = 256;
   static constexpr int kGatherRoom = 512;
   static constexpr int kRoundTriangles = kGatherTasks * kGatherRoom;
-  struct BandSpan {
-    std::uint16_t top, bottom;
-    std::uint32_t area;
-  };
+  static constexpr int kBands = kMaxSharedRows / kBandRows;
   struct alignas(64) GatheredShare {
-    int count;              // triangles set up
     std::int64_t consumed;  // of the task's share of the source
+    std::int64_t area;      // of the bounds of the triangles set up
+    int top = kBands, bottom = -1;  // the bands they reach; the task's band lists are empty elsewhere
   };
   struct Round {
     const TriangleSource* source;
@@ -93,14 +91,14 @@ class PrimitiveAssembly {
   std::unique_ptr<RasterVertex[]> screen;
   std::unique_ptr<std::uint32_t[]> outcodes;
   // For shared drawing, made when first needed: the round's setups (task k's from k·kGatherRoom
-  // on) and their bands, what each task gathered, and for each band the triangles that reach
-  // into it, in order.
+  // on), what each task gathered, and each task's triangles for each band they reach into, in
+  // order (kGatherRoom a band, kBands a task).
   std::unique_ptr<TriangleSetup[]> triangles;
-  std::unique_ptr<BandSpan[]> bandSpans;
   std::unique_ptr<GatheredShare[]> shares;
-  std::unique_ptr<std::uint16_t[]> bandTriangles;  // kRoundTriangles per band
+  std::unique_ptr<std::uint16_t[]> bandTriangles;
   std::unique_ptr<std::uint16_t[]> bandTriangleCounts;
   Round round{};
+  int roundTasks = 0;  // the tasks whose triangles the round draws
   int firstBand = 0;
   int threads = 1;
   VertexSetup vertexSetup{};
