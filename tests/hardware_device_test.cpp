@@ -371,6 +371,21 @@ const Case kCases[] = {
        d->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
        DrawScreen(d, D3DPT_TRIANGLELIST, ScreenTriangles());
      }},
+    // One array drawn whole, then only its first triangle, changed, until it is taken for an array
+    // that no longer changes, then whole again over a cleared target: the whole array must be drawn,
+    // not only what the shorter draws sent.
+    {"array drawn shorter, then whole again", k888, kZ16, [](Device* d, const Textures&) {
+       d->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+       std::vector<ScreenVertex> triangles = ScreenTriangles();
+       auto draw = [&](DWORD count) {
+         EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, SCREEN_VERTEX_FORMAT, triangles.data(), count, 0), S_OK);
+       };
+       draw(9);
+       triangles[0].x += 3.0f;
+       for (int i = 0; i < 40; ++i) draw(3);
+       d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
+       draw(9);
+     }},
     {"screen strip, textured", k888, kZ16, [](Device* d, const Textures& t) {
        d->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
        d->SetTexture(0, t.varied);

@@ -57,8 +57,14 @@ struct ClearJob {
     const std::int64_t pixels = std::int64_t{area.right - area.left} * (area.bottom - area.top);
     const std::int64_t bytes = pixels * ((colour ? BytesPerPixel(colour->Format()) : 0) +
                                          (depth ? BytesPerPixel(depth->Format()) : 0));
-    const int bands = static_cast<int>((area.bottom - area.top + kBandRows - 1) / kBandRows);
-    SharedDrawingThreads().Run(bytes < kSharedBytes ? 1 : DrawingThreadCount(), bands, FillBand, this);
+    const int threads = bytes < kSharedBytes ? 1 : DrawingThreadCount();
+    if (threads == 1) {
+      if (colour) Fill(colour, area, colourValue);
+      if (depth) Fill(depth, area, depthValue);
+      return;
+    }
+    SharedDrawingThreads().Run(threads, static_cast<int>((area.bottom - area.top + kBandRows - 1) / kBandRows),
+                               FillBand, this);
   }
 };
 

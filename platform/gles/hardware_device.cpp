@@ -376,10 +376,7 @@ bool HardwareDevice::Usable(bool targetOverwritten) {
     return false;
   }
   if (rebuildNeeded && !(gpu->Remake() && gpu->MakeCurrent() && Rebuild())) return false;
-  // Current from the first draw of a frame to its Present, where the host may use the context
-  // or another.
-  if (!current && !gpu->MakeCurrent()) return false;
-  current = true;
+  if (!gpu->MakeCurrent()) return false;
   LatestDevice() = this;
   if (!PrepareTarget()) return false;
   if (!target->IsDrawnElsewhere() && buffers.memoryVersion != target->ContentVersion()) {
@@ -433,7 +430,6 @@ bool HardwareDevice::Present(Surface& surface, int, int) {
   Resolve(buffers);
   const bool shown = gpu->ShowFramebuffer(buffers.framebuffer, buffers.width, buffers.height);
   gl->ForgetBindings();
-  current = false;
   return shown;
 }
 
@@ -579,9 +575,10 @@ HardwareDevice::VertexCopy* HardwareDevice::SendBytes(const void* data, std::siz
     // The index buffer binding belongs to the vertex layout bound now.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, copy.buffer);
   }
-  if (copy.bytes.size() < size) {
+  if (copy.sent < size) {
     copy.bytes.assign(bytes, bytes + size);
     glBufferData(kind, static_cast<GLsizeiptr>(size), bytes, GL_DYNAMIC_DRAW);
+    copy.sent = size;
     counters.vertexBytes += size;
     return &copy;
   }
@@ -592,6 +589,7 @@ HardwareDevice::VertexCopy* HardwareDevice::SendBytes(const void* data, std::siz
   constexpr std::uint32_t kUsesBetweenComparisons = 32;
   if (copy.changing && ++copy.usesSinceComparison < kUsesBetweenComparisons) {
     glBufferData(kind, static_cast<GLsizeiptr>(size), bytes, GL_DYNAMIC_DRAW);
+    copy.sent = size;
     counters.vertexBytes += size;
     if (copy.usesSinceComparison + 1 == kUsesBetweenComparisons) std::memcpy(copy.bytes.data(), bytes, size);
     return &copy;
@@ -601,6 +599,7 @@ HardwareDevice::VertexCopy* HardwareDevice::SendBytes(const void* data, std::siz
   if (copy.changing) {
     std::memcpy(copy.bytes.data(), bytes, size);
     glBufferData(kind, static_cast<GLsizeiptr>(size), bytes, GL_DYNAMIC_DRAW);
+    copy.sent = size;
     counters.vertexBytes += size;
   }
   return &copy;

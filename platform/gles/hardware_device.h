@@ -79,6 +79,7 @@ class HardwareDevice final : public StateKeepingDevice, public SurfaceKeeper {
   struct VertexCopy {
     GLuint buffer = 0, layout = 0;
     std::vector<std::uint8_t> bytes;  // what the buffer holds, when it was last compared
+    std::size_t sent = 0;             // the buffer's size: a longer draw of the array sends it again
     bool changing = false;            // it differed the last time it was compared
     std::uint32_t usesSinceComparison = 0;
     std::uint64_t lastUse = 0;
@@ -108,7 +109,6 @@ class HardwareDevice final : public StateKeepingDevice, public SurfaceKeeper {
 
   GpuContext* gpu;
   bool lostUnreported = false, rebuildNeeded = false;
-  bool current = false;  // the context was made current for this frame
 
   TargetBuffers buffers;
   std::unordered_map<Surface*, TextureCopy> textureCopies;

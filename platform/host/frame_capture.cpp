@@ -374,7 +374,7 @@ void EncoderFeed::Feed() {
     lock.unlock();
     converting = &place.frame;
     const int chromaRows = (place.frame.height + 1) / 2;
-    converters.Run(std::min(kConverters, CoresWeMayUse()), (chromaRows + kConvertedRows - 1) / kConvertedRows,
+    converters.Run(std::min(kConverters, DrawingThreadCount()), (chromaRows + kConvertedRows - 1) / kConvertedRows,
                    ConvertRows, this);
     const bool written = WriteAll(descriptor, yuv.data(), yuv.size());
     lock.lock();

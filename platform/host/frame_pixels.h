@@ -43,4 +43,27 @@ struct AnyPixels {
   }
 };
 
+// The frame as bytes of red, green, blue and an opaque alpha, row after row with no gaps
+// (width × height × 4 of them), as canvases and the GL take pixels.
+inline void ToRgba(const PixelTarget& frame, std::uint8_t* out) {
+  auto convert = [&](const auto& pixels) {
+    for (int y = 0; y < frame.height; ++y) {
+      const std::uint8_t* row = frame.bits + y * frame.pitch;
+      for (int x = 0; x < frame.width; ++x, out += 4) {
+        const Channels c = pixels.At(row, x);
+        out[0] = static_cast<std::uint8_t>(c.red);
+        out[1] = static_cast<std::uint8_t>(c.green);
+        out[2] = static_cast<std::uint8_t>(c.blue);
+        out[3] = 255;
+      }
+    }
+  };
+  if (IsRgb565(frame))
+    convert(Rgb565{});
+  else if (IsXrgb8888(frame))
+    convert(Xrgb8888{});
+  else
+    convert(AnyPixels{&frame});
+}
+
 }  // namespace frame_pixels

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gles/gl_api.h"
+#include "platform/host/frame_pixels.h"
 
 FittedRectangle FitKeepingAspect(int width, int height, int outputWidth, int outputHeight) {
   if (width <= 0 || height <= 0 || outputWidth <= 0 || outputHeight <= 0) return FittedRectangle{0, 0, 0, 0};
@@ -114,29 +115,14 @@ void SdlGlContext::ShowPixels(const PixelTarget& frame) {
   GLfloat clearColour[4];
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
 
-  const bool is565 = frame.bitsPerPixel == 16 && frame.greenMask == 0x07E0 && frame.pitch > 0 && frame.pitch % 2 == 0;
-  const bool isXrgb = frame.bitsPerPixel == 32 && frame.redMask == 0x00FF0000 && frame.greenMask == 0x0000FF00 &&
-                      frame.blueMask == 0x000000FF;
+  const bool is565 = frame_pixels::IsRgb565(frame) && frame.pitch > 0 && frame.pitch % 2 == 0;
   const void* pixels = frame.bits;
   GLenum format = GL_RGB, type = GL_UNSIGNED_SHORT_5_6_5;
   if (is565) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(frame.pitch / 2));
   } else {
-    // Byte by byte, red first, as the GL takes RGBA.
     converted.resize(static_cast<std::size_t>(frame.width) * frame.height);
-    auto* rgba = reinterpret_cast<std::uint8_t*>(converted.data());
-    for (int y = 0; y < frame.height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(frame.bits + y * frame.pitch);
-      for (int x = 0; x < frame.width; ++x, rgba += 4) {
-        const Rgb c = isXrgb ? Rgb{static_cast<std::uint8_t>(row[x] >> 16), static_cast<std::uint8_t>(row[x] >> 8),
-                                   static_cast<std::uint8_t>(row[x])}
-                             : ReadPixel(frame, x, y);
-        rgba[0] = c.red;
-        rgba[1] = c.green;
-        rgba[2] = c.blue;
-        rgba[3] = 0xFF;
-      }
-    }
+    frame_pixels::ToRgba(frame, reinterpret_cast<std::uint8_t*>(converted.data()));
     pixels = converted.data();
     format = GL_RGBA;
     type = GL_UNSIGNED_BYTE;

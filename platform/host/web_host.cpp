@@ -241,25 +241,7 @@ void WebHost::PresentFrame(const PixelTarget& frame, int screenX, int screenY) {
   if (!frame.bits || !start.Shown(Microseconds())) return;
   const size_t size = static_cast<size_t>(frame.width) * frame.height * 4;
   if (rgba.size() != size) rgba.resize(size);
-  std::uint8_t* out = rgba.data();
-  auto convert = [&](const auto& pixels) {
-    for (int y = 0; y < frame.height; ++y) {
-      const std::uint8_t* row = frame.bits + y * frame.pitch;
-      for (int x = 0; x < frame.width; ++x, out += 4) {
-        const frame_pixels::Channels c = pixels.At(row, x);
-        out[0] = static_cast<std::uint8_t>(c.red);
-        out[1] = static_cast<std::uint8_t>(c.green);
-        out[2] = static_cast<std::uint8_t>(c.blue);
-        out[3] = 255;
-      }
-    }
-  };
-  if (frame_pixels::IsRgb565(frame))
-    convert(frame_pixels::Rgb565{});
-  else if (frame_pixels::IsXrgb8888(frame))
-    convert(frame_pixels::Xrgb8888{});
-  else
-    convert(frame_pixels::AnyPixels{&frame});
+  frame_pixels::ToRgba(frame, rgba.data());
   velmora_web_present(rgba.data(), frame.width, frame.height);
 }
 

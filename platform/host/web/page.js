@@ -141,7 +141,8 @@ const page = {
   },
   // The hardware device's frame (of that demo time) is on glCanvas, which the program sized to it.
   glFrame(width, height, seconds) {
-    document.body.dataset.gl = "";
+    // Written once, not at every frame: setting the attribute again restyles the page.
+    if (!("gl" in document.body.dataset)) document.body.dataset.gl = "";
     page.frameShown();
   },
   // The WebGL context is gone for good: the page starts again on the software device, at the
